@@ -1,0 +1,31 @@
+#include <gtk/gtk.h>
+
+#include "bridge/commands.h"
+#include "bridge/dispatcher.h"
+#include "core/assets.h"
+#include "core/crash_recorder.h"
+#include "facilities_linux.h"
+#include "main_window.h"
+#include "native_commands_linux.h"
+#include "opener_linux.h"
+#include "platform/platform.h"
+
+namespace kelvora::platform {
+
+int run_kiosk(int& argc, char**& argv, const StartOptions& options) {
+  if (!gtk_init_check(&argc, &argv)) crash::fatal("cannot open the display for the main window");
+
+  // Facilities first, then the command handler.
+  bridge::Dispatcher dispatcher;
+  register_opener(dispatcher);
+  LinuxNativeCommands commands(options.folders);
+  bridge::register_commands(dispatcher, commands);
+
+  MainWindow window(options.folders, dispatcher, AssetStore(embedded_ui_assets()), options.automation);
+  register_facilities(dispatcher, window.window(), options.folders);
+  window.show();
+  gtk_main();
+  return 0;
+}
+
+}  // namespace kelvora::platform

@@ -1,0 +1,205 @@
+#include "main_window.h"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+
+#include "bridge_scripts.h"
+#include "core/app_identity.h"
+#include "core/crash_recorder.h"
+#include "core/navigation_policy.h"
+
+namespace kelvora::platform {
+namespace {
+
+const char* const kEmbeddedOnly[] = {"kelvora://localhost/*", nullptr};
+
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& text) {
+  glib::ErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void add_user_scripts(WebKitUserContentManager* ucm) {
+  auto* page = webkit_user_script_new(kPageWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kEmbeddedOnly, nullptr);
+  webkit_user_content_manager_add_script(ucm, page);
+  webkit_user_script_unref(page);
+  auto* relay = webkit_user_script_new_for_world(kRelayWorldScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld,
+                                                 kEmbeddedOnly, nullptr);
+  webkit_user_content_manager_add_script(ucm, relay);
+  webkit_user_script_unref(relay);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const KnownFolders& folders, const bridge::Dispatcher& dispatcher, AssetStore assets,
+                       bool automation)
+    : dispatcher_(dispatcher), assets_(assets), automation_(automation) {
+  // Persistent profile: local storage of earlier runs is found again.
+  const std::string data_dir = (folders.app_data / "webview").string();
+  const std::string cache_dir = (folders.app_cache / "webview").string();
+  data_manager_ = glib::adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                              "base-cache-directory", cache_dir.c_str(), nullptr));
+  context_ = glib::adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  if (!context_) crash::fatal("cannot create the web context");
+
+  webkit_web_context_register_uri_scheme(context_.get(), std::string(kAssetScheme).c_str(), on_scheme_request, this,
+                                         nullptr);
+  auto* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
+
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  content_manager_ = glib::adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager_.get(), kBridgeHandler,
+                                                                          kBridgeWorld);
+  g_signal_connect(content_manager_.get(), "script-message-with-reply-received::kelvora", G_CALLBACK(on_message),
+                   this);
+  add_user_scripts(content_manager_.get());
+
+  auto settings = glib::adopt(webkit_settings_new());
+  g_object_set(settings.get(), "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+               "enable-write-console-messages-to-stdout", TRUE, "enable-back-forward-navigation-gestures", FALSE,
+               nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                       content_manager_.get(), "settings", settings.get(),
+                                       "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+  if (view_ == nullptr) crash::fatal("cannot create the web view");
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (window_ == nullptr) crash::fatal("cannot create the main window");
+  const auto& cfg = kMainWindow;
+  gtk_window_set_title(GTK_WINDOW(window_), std::string(cfg.title).c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), cfg.width, cfg.height);
+  gtk_window_set_resizable(GTK_WINDOW(window_), cfg.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window_), cfg.decorated);
+  gtk_window_set_role(GTK_WINDOW(window_), std::string(cfg.label).c_str());
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));  // the window owns the view
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+}
+
+MainWindow::~MainWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+void MainWindow::on_window_destroy(GtkWidget*, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  gtk_main_quit();
+}
+
+void MainWindow::show() {
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  if (!automation_) webkit_web_view_load_uri(view_, std::string(kStartUrl).c_str());
+}
+
+void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (uri == nullptr || !is_embedded_origin(uri)) {
+    finish_with_error(request, "unknown origin");
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = self->assets_.serve(path != nullptr ? path : "/");
+  if (!asset) {
+    finish_with_error(request, "asset not found");
+    return;
+  }
+  const auto size = static_cast<gint64>(asset->body.size());
+  auto* body = new std::string(std::move(asset->body));
+  glib::BytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
+                                                  [](gpointer p) { delete static_cast<std::string*>(p); }, body));
+  auto stream = glib::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = glib::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response.get(), asset->mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_set_content_type(headers, asset->mime.c_str(), nullptr);
+  for (const auto& header : asset_response_headers()) {
+    soup_message_headers_append(headers, std::string(header.name).c_str(), std::string(header.value).c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri != nullptr && may_navigate(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* MainWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // no second window, ever
+}
+
+gboolean MainWindow::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  std::string text;
+  if (jsc_value_is_string(message)) {
+    glib::CharPtr raw(jsc_value_to_string(message));
+    text = raw.get();
+  }
+  // Both stay alive until the answer is sent, which may be later (background facilities).
+  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply),
+                                                 webkit_script_message_reply_unref);
+  std::shared_ptr<JSCContext> context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), g_object_unref);
+  self->dispatcher_.dispatch_message(text, bridge::Reply([held, context](bridge::Answer answer) {
+    const std::string envelope = answer.to_envelope();
+    auto value = glib::adopt(jsc_value_new_string(context.get(), envelope.c_str()));
+    webkit_script_message_reply_return_value(held.get(), value.get());
+  }));
+  return TRUE;
+}
+
+void MainWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "kelvora-kiosk");
+  webkit_application_info_set_version(info, 2, 3, 30);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
+}
+
+WebKitWebView* MainWindow::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+  return static_cast<MainWindow*>(self)->view_;
+}
+
+void MainWindow::on_view_close(WebKitWebView*, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (self->window_ != nullptr) gtk_widget_destroy(self->window_);  // on_window_destroy clears it
+}
+
+}  // namespace kelvora::platform

@@ -1,0 +1,39 @@
+#include "core/known_folders.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/app_identity.h"
+
+namespace kelvora {
+namespace {
+
+std::filesystem::path env_path(const char* name) {
+  const char* value = std::getenv(name);
+  // XDG says relative values are invalid and must be ignored.
+  if (value == nullptr || value[0] != '/') return {};
+  return value;
+}
+
+std::filesystem::path home() {
+  auto h = env_path("HOME");
+  return h.empty() ? std::filesystem::path("/") : h;
+}
+
+}  // namespace
+
+std::filesystem::path temp_folder() {
+  auto t = env_path("TMPDIR");
+  return t.empty() ? std::filesystem::path("/tmp") : t;
+}
+
+KnownFolders KnownFolders::from_environment() {
+  auto data = env_path("XDG_DATA_HOME");
+  if (data.empty()) data = home() / ".local" / "share";
+  auto cache = env_path("XDG_CACHE_HOME");
+  if (cache.empty()) cache = home() / ".cache";
+  const std::string id(kAppId);
+  return KnownFolders{data / id, cache / id, temp_folder()};
+}
+
+}  // namespace kelvora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+
+namespace kelvora {
+
+// The shell's known folders, resolved from the XDG base directories so that a test can
+// isolate a run by pointing XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR elsewhere.
+struct KnownFolders {
+  std::filesystem::path app_data;   // $XDG_DATA_HOME/<app id>: provisioning file, databases, profile
+  std::filesystem::path app_cache;  // $XDG_CACHE_HOME/<app id>: web cache
+  std::filesystem::path temp;       // $TMPDIR or /tmp: crash log, label files
+
+  static KnownFolders from_environment();
+};
+
+// The user's temporary folder alone (the crash recorder needs nothing else).
+std::filesystem::path temp_folder();
+
+}  // namespace kelvora

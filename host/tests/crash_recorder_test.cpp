@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "core/crash_recorder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProbeRun {
+  int status = 0;
+  std::string err;
+};
+
+class CrashRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = fs::temp_directory_path() / ("crash-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(tmp_);
+    fs::create_directories(tmp_);
+  }
+  void TearDown() override { fs::remove_all(tmp_); }
+
+  ProbeRun run_probe(const std::string& mode) {
+    const auto err_file = tmp_ / "stderr.txt";
+    const std::string cmd = "ulimit -c 0; TMPDIR='" + tmp_.string() + "' '" CRASH_PROBE "' " + mode + " 2>'" +
+                            err_file.string() + "'";
+    ProbeRun r;
+    r.status = std::system(cmd.c_str());
+    r.err = read(err_file);
+    return r;
+  }
+  std::string log() { return read(tmp_ / "kelvora-kiosk" / "panic.log"); }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path tmp_;
+};
+
+TEST(CrashRecordFormat, PiecesInOrder) {
+  kelvora::crash::Record r{1700000000, "src/x.cpp:10:5", "bad thing", "  0: f\n"};
+  EXPECT_EQ(kelvora::crash::format_record(r),
+            "\n=== Kelvora kiosk panic @ epoch=1700000000 ===\nlocation: src/x.cpp:10:5\npayload: bad thing\n"
+            "backtrace:\n  0: f\n\n");
+}
+
+TEST_F(CrashRecorderTest, UncaughtExceptionIsRecordedAndTheProgramStillFails) {
+  auto run = run_probe("throw-text");
+  ASSERT_TRUE(WIFSIGNALED(run.status) || WEXITSTATUS(run.status) != 0) << run.status;
+  const std::string text = log();
+  const std::regex shape(
+      "^\n=== Kelvora kiosk panic @ epoch=([0-9]+) ===\nlocation: [^\n]*crash_probe\\.cpp:[0-9]+:[0-9]+\n"
+      "payload: boom <b>&</b>\nbacktrace:\n(.*\n)+\n$");
+  EXPECT_TRUE(std::regex_match(text, shape)) << text;
+  // The stack names the function that threw, with its source location.
+  EXPECT_NE(text.find("throw_text"), std::string::npos) << text;
+  EXPECT_NE(text.find("crash_probe.cpp:"), std::string::npos);
+  // The record is copied to standard error.
+  EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+  const long epoch = std::stol(text.substr(text.find("epoch=") + 6));
+  EXPECT_NEAR(epoch, static_cast<long>(std::time(nullptr)), 60);
+}
+
+TEST_F(CrashRecorderTest, PayloadsOfEveryKind) {
+  const std::array<std::pair<const char*, const char*>, 4> cases{{
+      {"throw-other", "payload: <non-string panic payload>\n"},
+      {"fatal", "payload: expectation violated\n"},
+      {"segv", "payload: fatal signal 11"},
+      {"thread-throw", "payload: boom <b>&</b>\n"},
+  }};
+  for (const auto& [mode, payload] : cases) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(tmp_ / "kelvora-kiosk");
+    auto run = run_probe(mode);
+    EXPECT_TRUE(WIFSIGNALED(run.status) || WEXITSTATUS(run.status) != 0);
+    const std::string text = log();
+    EXPECT_EQ(text.rfind("\n=== Kelvora kiosk panic @ epoch=", 0), 0u) << text;
+    EXPECT_NE(text.find(payload), std::string::npos) << text;
+    // The location is where the failure happened, not inside the recorder or the C library.
+    EXPECT_TRUE(std::regex_search(text, std::regex("location: [^\n]*crash_probe\\.cpp:[0-9]+:[0-9]+\n"))) << text;
+    // Exactly one record, even though the abort that follows goes through the signal handler.
+    EXPECT_EQ(text.find("=== Kelvora", 10), std::string::npos) << text;
+  }
+}
+
+TEST_F(CrashRecorderTest, FatalRecordsExactSourceLocation) {
+  run_probe("fatal");
+  EXPECT_TRUE(std::regex_search(log(), std::regex("location: [^\n]*crash_probe\\.cpp:[0-9]+:[1-9][0-9]*\n")))
+      << log();
+}
+
+TEST_F(CrashRecorderTest, TwoFailuresAppendTwoRecords) {
+  run_probe("throw-text");
+  run_probe("fatal");
+  const std::string text = log();
+  const auto second = text.find("\n\n=== Kelvora kiosk panic");
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_NE(text.find("payload: boom"), std::string::npos);
+  EXPECT_NE(text.find("payload: expectation violated", second), std::string::npos);
+}
+
+TEST_F(CrashRecorderTest, UnwritableFolderStillReportsOnStderr) {
+  // A file where the folder should be: the log cannot be opened.
+  std::ofstream(tmp_ / "kelvora-kiosk") << "not a folder";
+  auto run = run_probe("fatal");
+  EXPECT_TRUE(WIFSIGNALED(run.status) || WEXITSTATUS(run.status) != 0);
+  EXPECT_NE(run.err.find("=== Kelvora kiosk panic @ epoch="), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("payload: expectation violated"), std::string::npos);
+}
+
+}  // namespace

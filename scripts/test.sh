@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs every test suite; each runner ends with its own summary. Fails when any suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+export NO_COLOR=1 CI="${CI:-}"
+failed=()
+
+suite() {
+  local name=$1
+  shift
+  echo
+  echo "=== $name ==="
+  if "$@"; then echo "=== $name: passed ==="; else echo "=== $name: FAILED ==="; failed+=("$name"); fi
+}
+
+suite "native unit and service tests (ctest)" \
+  ctest --test-dir build --no-tests=error --output-on-failure --timeout 300
+suite "UI unit tests (vitest)" \
+  bash -c 'cd ui && npx vitest run --reporter=default'
+if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then
+  suite "UI browser tests (playwright-core + chromium)" \
+    bash -c 'cd ui && node --test --test-reporter=spec browser-tests/'
+fi
+suite "real-window end-to-end tests (WebKitWebDriver + Xvfb)" \
+  xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- \
+  node --test --test-concurrency=1 --test-reporter=spec "$ROOT"/tests/e2e/
+
+echo
+if ((${#failed[@]})); then
+  echo "test: ${#failed[@]} suite(s) failed: ${failed[*]}"
+  exit 1
+fi
+echo "test: all suites passed"
