@@ -2,15 +2,39 @@
 import axios from 'axios';
 import i18next from 'i18next';
 
-type Translate = (key: string, options?: Record<string, unknown>) => string;
+export type Translate = (key: string, options?: Record<string, unknown>) => string;
 
-/** A failure raised by the ApiClient without any answer from the server. */
+const globalTranslate: Translate = (key, options) => i18next.t(key, options);
+
+/**
+ * A failure of the ApiClient without any answer (refused, unreachable, timed out, aborted):
+ * the server could not be reached. An answer with an error status, and any failure the
+ * client did not raise, is not one.
+ */
 export function isNetworkError(error: unknown): boolean {
   return axios.isAxiosError(error) && !error.response;
 }
 
-/** The text to show for a failure. */
-export function errorText(error: unknown, fallback?: string, t: Translate = i18next.t as Translate): string {
-  const message = error instanceof Error ? error.message : '';
-  return message || fallback || t('errors.defaultError');
+function ownMessage(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (typeof error === 'object' && error !== null) {
+    const message = (error as { message?: unknown }).message;
+    if (typeof message === 'string') return message;
+  }
+  return '';
+}
+
+/**
+ * The text to show for a failure: the server's `message` when its answer carries one, else
+ * "server error (status)" when it answered, else the failure's own message, else `fallback`
+ * (by default the generic error text).
+ */
+export function errorText(error: unknown, fallback?: string, t: Translate = globalTranslate): string {
+  if (axios.isAxiosError(error) && error.response) {
+    const body: unknown = error.response.data;
+    const message = typeof body === 'object' && body !== null ? (body as { message?: unknown }).message : undefined;
+    if (typeof message === 'string' && message !== '') return message;
+    return t('errors.serverError', { status: error.response.status });
+  }
+  return ownMessage(error) || (fallback ?? t('errors.defaultError'));
 }
