@@ -5,7 +5,7 @@
 // window's "online" and "offline" events. While offline, queries and mutations neither start
 // nor fail: they pause and run once the network is back; retries also wait while offline or
 // while the page is hidden.
-import { QueryClient, type Query } from '@tanstack/react-query';
+import { QueryClient } from '@tanstack/react-query';
 import type { PersistQueryClientOptions } from '@tanstack/react-query-persist-client';
 import { createSyncStoragePersister } from '@tanstack/query-sync-storage-persister';
 
@@ -14,7 +14,8 @@ export const QUERY_CACHE_BUSTER = 'v2';
 export const QUERY_CACHE_MAX_AGE_MS = 86_400_000;
 
 /** Successful queries are stored, except the offline queue's figures (they are live, local counts). */
-function shouldStoreQuery(query: Query): boolean {
+// Typed structurally: the persistence packages bring their own copy of the query core.
+function shouldStoreQuery(query: { queryKey: readonly unknown[]; state: { status: string } }): boolean {
   const key = query.queryKey;
   return query.state.status === 'success' && Array.isArray(key) && key.length > 0 && key[0] !== 'offline-queue';
 }
