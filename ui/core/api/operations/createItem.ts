@@ -1,0 +1,16 @@
+import { getApiClient } from '../client';
+import type { Item } from '../types';
+
+export interface CreateItemFields {
+  name: string;
+  quantity: number;
+  code?: string;
+  category_id?: number | null;
+  is_consumable?: boolean;
+  type?: string;
+}
+
+export async function createItem(fields: CreateItemFields): Promise<Item> {
+  const { data } = await getApiClient().post<{ data: Item }>('/items', fields);
+  return data.data;
+}
