@@ -1,3 +1,4 @@
+import type { AxiosError } from 'axios';
 // A stand-in for the shell's command bridge that answers the HTTP facility's commands, so
 // the client can be tested through its real shell transport.
 import type { ShellHttpRequest, ShellHttpResponse } from '../../shell/http';
@@ -40,4 +41,14 @@ export function installFakeShell(reply: (request: ShellHttpRequest) => FakeReply
 
 export function removeFakeShell(): void {
   delete window.kelvora;
+}
+
+/** The failure a request ends with; a request that succeeds fails the test. */
+export async function failureOf(request: Promise<unknown>): Promise<AxiosError> {
+  try {
+    await request;
+  } catch (error) {
+    return error as AxiosError;
+  }
+  throw new Error('expected the request to fail');
 }

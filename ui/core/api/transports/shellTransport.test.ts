@@ -2,7 +2,7 @@ import { AxiosError } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bindApiConfig, getApiClient } from '../client';
 import { isNetworkError } from '../errors';
-import { installFakeShell, jsonReply, removeFakeShell } from '../testing/fakeShell';
+import { failureOf, installFakeShell, jsonReply, removeFakeShell } from '../testing/fakeShell';
 import { buildShellUrl } from './shellTransport';
 
 const BASE = 'https://inv.example/api';
@@ -86,7 +86,7 @@ describe('answers and failures', () => {
     [302, { status: 302, body: '' }, ''],
   ])('status %i fails as ERR_BAD_RESPONSE with the answer attached', async (status, reply, data) => {
     installFakeShell(() => reply);
-    const failure = await getApiClient().get('/x').catch((error: AxiosError) => error);
+    const failure = await failureOf(getApiClient().get('/x'));
     expect(failure).toBeInstanceOf(AxiosError);
     expect(failure).toMatchObject({ code: 'ERR_BAD_RESPONSE', message: `Request failed with status code ${status}` });
     expect(failure.response).toMatchObject({ status, data });
@@ -95,7 +95,7 @@ describe('answers and failures', () => {
 
   it('a facility failure without answer is ERR_NETWORK "Network Error" without response', async () => {
     installFakeShell(() => ({ fail: 'error sending request: connection refused' }));
-    const failure = await getApiClient().get('/x').catch((error: AxiosError) => error);
+    const failure = await failureOf(getApiClient().get('/x'));
     expect(failure).toMatchObject({ code: 'ERR_NETWORK', message: 'Network Error' });
     expect(failure.response).toBeUndefined();
     expect(isNetworkError(failure)).toBe(true);
@@ -105,9 +105,7 @@ describe('answers and failures', () => {
     const shell = installFakeShell((request) => (request.url.endsWith('/warm') ? jsonReply(200, {}) : 'hang'));
     await getApiClient().get('/warm'); // the facility is loaded before the clock is frozen
     vi.useFakeTimers();
-    const outcome = getApiClient()
-      .get('/slow')
-      .catch((error: AxiosError) => error);
+    const outcome = failureOf(getApiClient().get('/slow'));
     await vi.advanceTimersByTimeAsync(14_999);
     expect(shell.cancelled).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);

@@ -1,8 +1,8 @@
-import { AxiosError } from 'axios';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bindApiConfig, getApiClient } from '../client';
 import { isNetworkError } from '../errors';
 import { pageReload } from '../pageReload';
+import { failureOf } from '../testing/fakeShell';
 
 // Outside the shell, a real base URL goes through the web view's fetch.
 type FakeFetch = (request: Request) => Promise<Response>;
@@ -34,7 +34,7 @@ describe('web view transport', () => {
   it.each([401, 404, 500])('status %i fails as ERR_BAD_RESPONSE with the answer', async (status) => {
     stubFetch(async () => Response.json({ message: 'no' }, { status }));
     vi.spyOn(pageReload, 'at').mockImplementation(() => undefined);
-    const failure = await getApiClient().get('/items').catch((error: AxiosError) => error);
+    const failure = await failureOf(getApiClient().get('/items'));
     expect(failure).toMatchObject({ code: 'ERR_BAD_RESPONSE', message: `Request failed with status code ${status}` });
     expect(failure.response).toMatchObject({ status, data: { message: 'no' } });
   });
@@ -43,7 +43,7 @@ describe('web view transport', () => {
     stubFetch(async () => {
       throw new TypeError('fetch failed');
     });
-    const failure = await getApiClient().get('/items').catch((error: AxiosError) => error);
+    const failure = await failureOf(getApiClient().get('/items'));
     expect(failure).toMatchObject({ code: 'ERR_NETWORK', message: 'Network Error' });
     expect(isNetworkError(failure)).toBe(true);
   });
@@ -54,9 +54,7 @@ describe('web view transport', () => {
       (request) =>
         new Promise((_, reject) => request.signal.addEventListener('abort', () => reject(request.signal.reason))),
     );
-    const outcome = getApiClient()
-      .get('/items')
-      .catch((error: AxiosError) => error);
+    const outcome = failureOf(getApiClient().get('/items'));
     await vi.advanceTimersByTimeAsync(15_000);
     const failure = await outcome;
     expect(failure).toMatchObject({ code: 'ECONNABORTED', message: 'timeout of 15000ms exceeded' });
