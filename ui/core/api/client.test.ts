@@ -79,9 +79,9 @@ describe('resetApiClient and the festival mock data', () => {
 });
 
 describe('401 rule', () => {
-  let reload: ReturnType<typeof vi.fn>;
+  let reload: ReturnType<typeof vi.fn<(path: string) => void>>;
   beforeEach(() => {
-    reload = vi.fn();
+    reload = vi.fn<(path: string) => void>();
     vi.spyOn(pageReload, 'at').mockImplementation(reload);
   });
 
