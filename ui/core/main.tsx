@@ -1,13 +1,4 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
 import './styles.css';
+import { bootApp } from './boot/boot';
 
-function Placeholder() {
-  return <main style={{ padding: 32, fontFamily: 'system-ui, sans-serif' }}>Kelvora Kiosk</main>;
-}
-
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <Placeholder />
-  </StrictMode>,
-);
+bootApp(document.getElementById('root')!);

@@ -1,0 +1,67 @@
+// Start of the UI application. The imports below are in boot order on purpose: the stores restore
+// themselves from local storage when their modules are first evaluated, application state first,
+// then configuration, then settings.
+import { initI18n } from '../i18n';
+import { createQueryCache } from '../api/queryClient';
+import { initMockServer } from '../api/mock/mockServer';
+import '../stores/appStateStore';
+import { useConfigStore } from '../stores/configStore';
+import '../stores/settingsStore';
+import { bindApiConfig } from '../api/client';
+import { isInShell } from '../bridge/commands';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { createBrowserRouter, type DataRouter } from 'react-router';
+import { App } from './App';
+import { runBootProvisioning } from './bootProvisioning';
+import { createRoutes } from './routes';
+import { exposeStoresForBrowserTests } from './testHooks';
+
+/** After the credential step: an unconfigured kiosk inside the shell looks for a provisioning file. */
+export function startCredentialStep(getRouter: () => DataRouter): Promise<void> {
+  return useConfigStore
+    .getState()
+    .loadApiTokenFromKeyring()
+    .then(
+      async () => {
+        if (useConfigStore.getState().isConfigured || !isInShell()) return;
+        try {
+          await runBootProvisioning({ navigate: (path) => void getRouter().navigate(path) });
+        } catch (error) {
+          console.error('[provisioning] failed to apply provisioning.json:', error);
+        }
+      },
+      (error: unknown) => {
+        console.error('[config] keychain hydrate failed:', error);
+      },
+    );
+}
+
+export function bootApp(rootElement: HTMLElement): void {
+  // 1. Localisation, in the language saved with the settings.
+  initI18n();
+  // 2. Query cache with its local-storage persistence.
+  const { queryClient, persistOptions } = createQueryCache();
+  // 3. Mock server dataset.
+  initMockServer();
+  // 4. Stores: already restored, synchronously, when their modules were imported (see above).
+  exposeStoresForBrowserTests();
+  // 5. Route table.
+  const routes = createRoutes();
+  // 6. The API client reads base URL and token from the configuration at every request.
+  bindApiConfig(() => {
+    const { apiBaseUrl, apiToken } = useConfigStore.getState();
+    return { apiBaseUrl, apiToken };
+  });
+  // 7. Credentials from the vault, without holding up the first drawing.
+  let router: DataRouter | undefined;
+  void startCredentialStep(() => router!);
+  // 8. Router.
+  router = createBrowserRouter(routes);
+  // 9. Draw.
+  createRoot(rootElement).render(
+    <StrictMode>
+      <App router={router} queryClient={queryClient} persistOptions={persistOptions} />
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,54 @@
+// The route table: four paths under one root route whose guard sends an unconfigured kiosk to the
+// setup screen before every navigation, the first one included.
+import { redirect, type LoaderFunctionArgs, type RouteObject } from 'react-router';
+import { BulkReturnScreen } from '../../bulk_return/BulkReturnScreen';
+import { CockpitScreen } from '../../cockpit/CockpitScreen';
+import { SetupScreen } from '../../setup/SetupScreen';
+import { RenderErrorBoundary } from '../errors/RenderErrorBoundary';
+import { RethrowRouteError } from '../errors/RethrowRouteError';
+import { RootLayout } from '../layout/RootLayout';
+import { useConfigStore } from '../stores/configStore';
+import { RootForwarder } from './RootForwarder';
+import { browserTestRoutes } from './testHooks';
+
+export const SETUP_PATH = '/setup';
+
+export function rootGuard({ request }: LoaderFunctionArgs) {
+  const { pathname } = new URL(request.url);
+  if (!useConfigStore.getState().isConfigured && pathname !== SETUP_PATH) throw redirect(SETUP_PATH);
+  return null;
+}
+
+function NotFound() {
+  return <p className="p-6">Not Found</p>;
+}
+
+export function createRoutes(): RouteObject[] {
+  return [
+    {
+      id: 'root',
+      path: '/',
+      loader: rootGuard,
+      // The guard is a loader on the root route, which stays matched across navigations: make
+      // it run on every one of them, not only when the root route is entered.
+      shouldRevalidate: () => true,
+      // The layout sits inside its own boundary so a failing screen is reported with the chain
+      // of components it failed in; anything the router catches itself is handed on as well.
+      element: (
+        <RenderErrorBoundary>
+          <RootLayout />
+        </RenderErrorBoundary>
+      ),
+      errorElement: <RethrowRouteError />,
+      hydrateFallbackElement: null,
+      children: [
+        { index: true, element: <RootForwarder /> },
+        { path: 'setup', element: <SetupScreen /> },
+        { path: 'bulk-return', element: <BulkReturnScreen /> },
+        { path: 'cockpit', element: <CockpitScreen /> },
+        ...browserTestRoutes(),
+        { path: '*', element: <NotFound /> },
+      ],
+    },
+  ];
+}

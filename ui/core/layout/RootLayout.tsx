@@ -1,0 +1,41 @@
+// Frame around every screen: navigation bar, scrolling content area, connection status, PIN
+// dialog and toasts. Until the start-up credential step is done only the empty frame is drawn.
+import { Outlet, useLocation } from 'react-router';
+import { useAppStateStore } from '../stores/appStateStore';
+import { useConfigStore } from '../stores/configStore';
+import { useSettingsStore } from '../stores/settingsStore';
+import { AppToaster } from './AppToaster';
+import { ConnectionStatusSlot } from './ConnectionStatusSlot';
+import { NavBar } from './NavBar';
+import { usePinGate } from './pinGate';
+import { useDocumentTheme } from './useDocumentTheme';
+import { useKioskWindowSync } from './useKioskWindowSync';
+
+export function RootLayout() {
+  const isTokenHydrated = useConfigStore((s) => s.isTokenHydrated);
+  const theme = useSettingsStore((s) => s.theme);
+  const isKioskMode = useAppStateStore((s) => s.isKioskMode);
+  const { pathname } = useLocation();
+  const gate = usePinGate({ enabled: isTokenHydrated });
+
+  useDocumentTheme(theme);
+  useKioskWindowSync(isKioskMode);
+
+  return (
+    <div className="flex h-full w-full flex-col overflow-hidden bg-background text-foreground">
+      {isTokenHydrated && (
+        <>
+          {pathname !== '/setup' && <NavBar onSettingsClick={gate.handleSettingsClick} />}
+          <div className="relative min-h-0 flex-1">
+            <main className="h-full overflow-y-auto">
+              <Outlet />
+            </main>
+            <ConnectionStatusSlot />
+          </div>
+          {gate.pinDialog}
+          <AppToaster theme={theme} />
+        </>
+      )}
+    </div>
+  );
+}
