@@ -1,5 +1,35 @@
 # The eight native commands: platform-neutral logic in src/commands, Linux bodies in platform/linux.
-add_library(kelvora_commands STATIC
-  platform/linux/native_commands_linux.cpp
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+
+# Pure logic: Base64, media size, page text, print arguments, provisioning places, text helpers.
+add_library(kelvora_command_logic STATIC
+  src/commands/base64.cpp
+  src/commands/label_print.cpp
+  src/commands/provisioning.cpp
+  src/commands/text.cpp
 )
-target_link_libraries(kelvora_commands PUBLIC kelvora_mainloop)
+target_link_libraries(kelvora_command_logic PUBLIC kelvora_core)
+
+add_library(kelvora_commands STATIC
+  platform/linux/files_posix.cpp
+  platform/linux/launcher_xdg.cpp
+  platform/linux/native_commands_linux.cpp
+  platform/linux/printers_cups.cpp
+  platform/linux/process_gio.cpp
+  platform/linux/secrets_libsecret.cpp
+)
+target_link_libraries(kelvora_commands PUBLIC kelvora_mainloop kelvora_command_logic PkgConfig::LIBSECRET)
+
+# --- tests ---------------------------------------------------------------------------------
+include(GoogleTest)
+set(KELVORA_COMMAND_TESTS_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests/commands)
+
+# Logic and the commands that need no service (outside programs replaced by scripts in PATH).
+add_executable(commands_tests
+  tests/commands/logic_test.cpp
+  tests/commands/local_commands_test.cpp
+)
+target_link_libraries(commands_tests PRIVATE kelvora_commands GTest::gtest_main)
+target_compile_definitions(commands_tests PRIVATE TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
+set_target_properties(commands_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+gtest_discover_tests(commands_tests DISCOVERY_TIMEOUT 30 TEST_PREFIX "commands.")

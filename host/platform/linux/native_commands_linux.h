@@ -1,15 +1,32 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
 #include "bridge/commands.h"
 #include "core/known_folders.h"
+#include "launcher_xdg.h"
+#include "platform/native_parts.h"
+#include "printers_cups.h"
+#include "secrets_libsecret.h"
 
 namespace kelvora::platform {
 
+struct LinuxCommandOptions {
+  // The folder of the running program (the first place of the provisioning file).
+  std::function<std::optional<std::filesystem::path>()> program_folder = platform::program_folder;
+  // How long a credential command waits for the Secret Service.
+  std::chrono::seconds secret_timeout{30};
+};
+
 // The eight native commands on Linux: CUPS for printers, xdg-open as the launcher, the Secret
-// Service for credentials, XDG folders for the provisioning file.
+// Service for credentials, XDG folders for the provisioning file. Label files go to
+// "<temp>/kelvora-labels".
 class LinuxNativeCommands final : public NativeCommands {
  public:
-  explicit LinuxNativeCommands(KnownFolders folders) : folders_(std::move(folders)) {}
+  explicit LinuxNativeCommands(KnownFolders folders, LinuxCommandOptions options = {});
 
   Result<std::vector<std::string>> list_printers() override;
   Result<std::string> print_label_html(const std::string& html) override;
@@ -21,7 +38,14 @@ class LinuxNativeCommands final : public NativeCommands {
   Result<Unit> provisioning_consume() override;
 
  private:
+  std::filesystem::path label_folder() const;
+  std::vector<std::filesystem::path> provisioning_places() const;
+
   KnownFolders folders_;
+  LinuxCommandOptions options_;
+  CupsPrinterDirectory printers_;
+  XdgFileLauncher launcher_;
+  LibsecretVault vault_;
 };
 
 }  // namespace kelvora::platform

@@ -1,0 +1,344 @@
+// The commands that need no service: label files, the launcher, printer listing errors, the
+// provisioning file, and how outside programs are started. Outside programs are replaced by
+// small scripts found first in PATH.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bridge/commands.h"
+#include "bridge/dispatcher.h"
+#include "commands/label_print.h"
+#include "native_commands_linux.h"
+#include "platform/native_parts.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kelvora::PrintLabelSilentArgs;
+using kelvora::platform::LinuxCommandOptions;
+using kelvora::platform::LinuxNativeCommands;
+using kelvora::testing::read_text;
+using kelvora::testing::ScopedEnv;
+using kelvora::testing::TempDir;
+using kelvora::testing::write_program;
+using kelvora::testing::write_text;
+
+class LocalCommands : public ::testing::Test {
+ protected:
+  LocalCommands() : path_("PATH", bin().string() + ":" + std::getenv("PATH")) {
+    folders_.app_data = root_.path() / "data" / "com.kelvora.kiosk";
+    folders_.app_cache = root_.path() / "cache";
+    folders_.temp = root_.path() / "tmp" / "user";  // missing, with a missing parent
+    fs::create_directories(bin());
+    fs::create_directories(program_dir_);
+    fs::create_directories(folders_.app_data);
+  }
+
+  LinuxNativeCommands commands() {
+    LinuxCommandOptions options;
+    options.program_folder = [this] { return program_folder_; };
+    return LinuxNativeCommands(folders_, options);
+  }
+  fs::path bin() const { return root_.path() / "bin"; }
+  fs::path labels() const { return folders_.temp / "kelvora-labels"; }
+  std::vector<fs::path> images() const {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(labels(), ec))
+      if (e.path().filename().string().starts_with("label_")) found.push_back(e.path());
+    return found;
+  }
+  static PrintLabelSilentArgs label(std::string base64, std::string printer = "QL") {
+    return PrintLabelSilentArgs{std::move(base64), 90.0f, 29.0f, std::move(printer), 1};
+  }
+
+  TempDir root_;
+  ScopedEnv path_;
+  kelvora::KnownFolders folders_;
+  fs::path program_dir_ = root_.path() / "program";
+  std::optional<fs::path> program_folder_ = program_dir_;
+};
+
+TEST_F(LocalCommands, HtmlLabelIsWrittenAndHandedToTheLauncher) {
+  const fs::path log = root_.path() / "xdg-open.log";
+  write_program(bin() / "xdg-open", "printf '%s|' \"$@\" > '" + log.string() + "'");
+  auto c = commands();
+
+  auto r = c.print_label_html("<p>Café</p></body>");
+  ASSERT_TRUE(r.ok()) << r.error();
+  const fs::path page = labels() / "label.html";
+  EXPECT_EQ(r.value(), page.string());
+  EXPECT_EQ(read_text(page), kelvora::commands::label_page_text("<p>Café</p></body>"));
+  EXPECT_EQ(read_text(log), page.string() + "|");
+  EXPECT_EQ(fs::status(labels()).permissions(), fs::perms::owner_all);
+
+  // The next page replaces the first.
+  ASSERT_TRUE(c.print_label_html("<p>2</p>").ok());
+  EXPECT_EQ(read_text(page), kelvora::commands::label_page_text("<p>2</p>"));
+}
+
+TEST_F(LocalCommands, LauncherFailures) {
+  auto c = commands();
+  write_program(bin() / "xdg-open", "exit 3");
+  auto r = c.print_label_html("<p/>");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "xdg-open ended with exit status 3");
+  EXPECT_TRUE(fs::exists(labels() / "label.html"));  // the page stays
+
+  write_program(bin() / "xdg-open", "kill -TERM $$");
+  EXPECT_EQ(c.print_label_html("<p/>").error(), "xdg-open ended with signal 15");
+
+  fs::remove(bin() / "xdg-open");
+  ScopedEnv only_bin("PATH", bin().string());
+  r = c.print_label_html("<p/>");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Failed to execute child process “xdg-open” (No such file or directory)");
+}
+
+TEST_F(LocalCommands, LabelFolderMustBeAFolderOfThisUser) {
+  write_program(bin() / "xdg-open", "exit 0");
+  auto c = commands();
+  fs::create_directories(folders_.temp);
+
+  // Planted link: nothing is written where it points.
+  const fs::path elsewhere = root_.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  fs::create_directory_symlink(elsewhere, labels());
+  const std::string refused = "Refusing to use " + labels().string() + ": it is a link, not a folder";
+  EXPECT_EQ(c.print_label_html("<p/>").error(), refused);
+  EXPECT_EQ(c.print_label_silent(label("Zm9v")).error(), refused);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  fs::remove(labels());
+  write_text(labels(), "not a folder");
+  EXPECT_EQ(c.print_label_html("<p/>").error(), "Not a directory");
+
+  // A folder of ours that others could write to is made private.
+  fs::remove(labels());
+  fs::create_directory(labels());
+  fs::permissions(labels(), fs::perms::all);
+  ASSERT_TRUE(c.print_label_html("<p/>").ok());
+  EXPECT_EQ(fs::status(labels()).permissions(), fs::perms::owner_all);
+}
+
+TEST_F(LocalCommands, DirectPrintRefusesBadInputBeforeWritingAnything) {
+  auto c = commands();
+  struct Case {
+    PrintLabelSilentArgs args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {label("DATA:image/png;base64,Zm9v"), "Base64 decode error: Invalid symbol 58, offset 4."},
+      {label("data:image/png;base64,Zg"), "Base64 decode error: Invalid input length."},
+      {label("Zm9v\n"), "Base64 decode error: Invalid symbol 10, offset 4."},
+      {label("Zm9v", std::string("Q\0L", 3)), "Invalid printer name: it contains a NUL character"},
+  };
+  for (const auto& k : cases) {
+    auto r = c.print_label_silent(k.args);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), k.error);
+  }
+  EXPECT_TRUE(images().empty());
+}
+
+TEST_F(LocalCommands, ImageThatCannotBeSavedIsReported) {
+  auto c = commands();
+  // Only one byte may be written: the second write fails with EFBIG.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny{1, old.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &tiny);
+  auto r = c.print_label_silent(label("Zm9vYmFy"));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Failed to save PNG: File too large");
+}
+
+TEST_F(LocalCommands, ImagePathThatIsNotUnicodeIsRefusedAndTheImageStays) {
+  folders_.temp = root_.path() / "t\xff";
+  auto c = commands();
+  auto r = c.print_label_silent(label("data:image/png;base64,Zm9v"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "Invalid path");
+  const auto left = images();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(std::regex_match(left[0].filename().string(), std::regex(R"(label_\d{13,}\.png)")));
+  EXPECT_EQ(read_text(left[0]), "foo");
+}
+
+TEST_F(LocalCommands, PrinterListFromLpstat) {
+  auto c = commands();
+  const fs::path log = root_.path() / "lpstat.log";
+  write_program(bin() / "lpstat", "printf '%s|' \"$@\" > '" + log.string() +
+                                      "'; printf '  QL-800 \\r\\nOffice\\r\\n\\r\\n'; echo 'ignored' >&2");
+  auto r = c.list_printers();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value(), (std::vector<std::string>{"QL-800", "Office"}));
+  EXPECT_EQ(read_text(log), "-e|");
+
+  write_program(bin() / "lpstat", "printf 'nothing \\377 here\\n' >&2; exit 2");
+  r = c.list_printers();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "lpstat erreur : nothing \xEF\xBF\xBD here\n");
+
+  write_program(bin() / "lpstat", "exit 0");
+  r = c.list_printers();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(r.value().empty());
+
+  fs::remove(bin() / "lpstat");
+  ScopedEnv only_bin("PATH", bin().string());
+  r = c.list_printers();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(),
+            "lpstat introuvable ou échoué : Failed to execute child process “lpstat” (No such file or directory)");
+}
+
+TEST_F(LocalCommands, ProvisioningFileBesideTheProgramComesFirst) {
+  auto c = commands();
+  const std::string with_bom = "\xEF\xBB\xBF{\"apiBaseUrl\":\"https://x\"}";
+  write_text(program_dir_ / "provisioning.json", with_bom);
+  write_text(folders_.app_data / "provisioning.json", "{}");
+
+  auto r = c.provisioning_read();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value(), with_bom);
+
+  ASSERT_TRUE(c.provisioning_consume().ok());
+  EXPECT_FALSE(fs::exists(program_dir_ / "provisioning.json"));
+  EXPECT_FALSE(fs::exists(folders_.app_data / "provisioning.json"));
+
+  r = c.provisioning_read();
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value(), std::nullopt);
+  EXPECT_TRUE(c.provisioning_consume().ok());
+}
+
+TEST_F(LocalCommands, ProvisioningFileInTheApplicationFolder) {
+  write_text(folders_.app_data / "provisioning.json", "{\"b\":2}");
+  EXPECT_EQ(commands().provisioning_read().value(), "{\"b\":2}");
+  // The program's folder cannot be determined: that place is left out.
+  program_folder_.reset();
+  EXPECT_EQ(commands().provisioning_read().value(), "{\"b\":2}");
+  // A link to nothing is no file.
+  fs::create_symlink(root_.path() / "missing", program_dir_ / "provisioning.json");
+  program_folder_ = program_dir_;
+  EXPECT_EQ(commands().provisioning_read().value(), "{\"b\":2}");
+}
+
+TEST_F(LocalCommands, ProvisioningFileThatCannotBeReadOrDeleted) {
+  auto c = commands();
+  const fs::path beside = program_dir_ / "provisioning.json";
+  const fs::path user = folders_.app_data / "provisioning.json";
+  fs::create_directory(beside);  // a folder counts as present and cannot be read as a file
+  write_text(user, "{}");
+
+  auto r = c.provisioning_read();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "read " + beside.string() + " failed: Is a directory");
+
+  // The other place is still cleaned up; the failure is reported at the end.
+  auto consumed = c.provisioning_consume();
+  ASSERT_FALSE(consumed.ok());
+  EXPECT_EQ(consumed.error(), "delete " + beside.string() + " failed: Is a directory");
+  EXPECT_FALSE(fs::exists(user));
+
+  // Two failures: the last one is reported.
+  fs::create_directory(user);
+  EXPECT_EQ(c.provisioning_consume().error(), "delete " + user.string() + " failed: Is a directory");
+
+  fs::remove(beside);
+  fs::remove(user);
+  write_text(user, "{\"a\":\"\xff\"}");
+  EXPECT_EQ(c.provisioning_read().error(), "read " + user.string() + " failed: the file is not valid UTF-8 text");
+}
+
+TEST_F(LocalCommands, BadArgumentsAreAnsweredAndTheBridgeGoesOn) {
+  auto c = commands();
+  kelvora::bridge::Dispatcher d;
+  kelvora::bridge::register_commands(d, c);
+  using kelvora::bridge::Json;
+  auto call = [&](const std::string& name, const Json& args) {
+    kelvora::bridge::Answer got = kelvora::bridge::Answer::failure("<no answer>");
+    d.dispatch(name, args, kelvora::bridge::Reply([&](kelvora::bridge::Answer a) { got = std::move(a); }));
+    return got;
+  };
+  auto label_with = [](const Json& patch) {
+    Json args = {{"labelPngBase64", "Zm9v"}, {"widthMm", 90}, {"heightMm", 29}, {"printerName", "QL"}, {"copies", 1}};
+    args.update(patch);
+    return args;
+  };
+  struct Case {
+    std::string name;
+    Json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"print_label_silent", label_with({{"labelPngBase64", "Zg"}}),
+       "Base64 decode error: Invalid input length."},
+      {"print_label_silent", label_with({{"printerName", std::string("a\0b", 3)}}),
+       "Invalid printer name: it contains a NUL character"},
+      {"print_label_silent", label_with({{"copies", -1}}),
+       "invalid args `copies` for command `print_label_silent`: invalid value: integer `-1`, expected u32"},
+      {"secret_set", {{"key", std::string("a\0b", 3)}, {"value", "v"}}, "Invalid key: it contains a NUL character"},
+      {"secret_get", {{"key", std::string("\0", 1)}}, "Invalid key: it contains a NUL character"},
+      {"secret_delete", {{"key", std::string("k\0", 2)}}, "Invalid key: it contains a NUL character"},
+      {"print_label_html", {{"html", 5}},
+       "invalid args `html` for command `print_label_html`: invalid type: integer `5`, expected a string"},
+  };
+  for (const auto& k : cases) {
+    auto a = call(k.name, k.args);
+    EXPECT_FALSE(a.ok) << k.name;
+    EXPECT_EQ(a.error, k.error) << k.name;
+  }
+  auto after = call("provisioning_read", Json::object());
+  EXPECT_TRUE(after.ok) << after.error;
+  EXPECT_TRUE(after.value.is_null());
+}
+
+TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
+  auto folder = kelvora::platform::program_folder();
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(fs::canonical(*folder), fs::canonical(TEST_BINARY_DIR));
+}
+
+TEST(RunProgram, NoShellAndNoInput) {
+  using kelvora::platform::ProgramOutput;
+  using kelvora::platform::run_program;
+  // Arguments arrive as they are: nothing is expanded or split.
+  auto r = run_program({"printf", "%s|%s", "$(echo x); touch y", "a b"}, ProgramOutput::capture);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_TRUE(r.value().success);
+  EXPECT_EQ(r.value().status, "0");
+  EXPECT_EQ(r.value().out, "$(echo x); touch y|a b");
+
+  // Standard input is empty: cat ends at once.
+  r = run_program({"cat"}, ProgramOutput::capture);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value().out, "");
+
+  r = run_program({"sh", "-c", "printf 'o\\0x'; printf e >&2; exit 7"}, ProgramOutput::capture);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.value().success);
+  EXPECT_EQ(r.value().status, "7");
+  EXPECT_EQ(r.value().out, std::string("o\0x", 3));
+  EXPECT_EQ(r.value().err, "e");
+
+  r = run_program({"sh", "-c", "kill -KILL $$"}, ProgramOutput::capture);
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.value().success);
+  EXPECT_EQ(r.value().status, "signal 9");
+}
+
+}  // namespace
