@@ -104,9 +104,17 @@ bool all_digits(const std::string& s) {
 
 Inventory::Inventory(const std::string& path, bool reset) : db_(path) {
     db_.exec("PRAGMA journal_mode = WAL");
-    auto version = db_.prepare("PRAGMA user_version");
-    version.step();
-    int v = version.integer(0);
+    // The probes are finished before any re-seeding: open statements would lock the tables.
+    int v = 0;
+    {
+        auto version = db_.prepare("PRAGMA user_version");
+        version.step();
+        v = version.integer(0);
+    }
+    if (reset) {
+        reseed();
+        return;
+    }
     if (v != 0 && v != kSchemaVersion)
         throw DbError("database " + path + " has schema version " + std::to_string(v) + "; start with --reset");
     bool empty = true;
@@ -115,7 +123,7 @@ Inventory::Inventory(const std::string& path, bool reset) : db_(path) {
         count.step();
         empty = count.i64(0) == 0;
     }
-    if (reset || v == 0 || empty) reseed();
+    if (v == 0 || empty) reseed();
 }
 
 void Inventory::reseed() {
