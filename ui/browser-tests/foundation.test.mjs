@@ -81,6 +81,26 @@ test('a rendering failure replaces the page with the render error screen', async
   assert.ok(page.consoleLines.some((line) => line.startsWith('[ErrorBoundary] Error: Render fault') && line.includes('at main')));
 });
 
+test('script failures outside rendering show in the red strip as plain text', async () => {
+  const page = await kiosk.open('/cockpit', configuredKiosk());
+  await nav(page).waitFor();
+  await page.evaluate(() => {
+    setTimeout(() => {
+      throw new Error('<b>boom</b>');
+    });
+    void Promise.reject('no stack here');
+  });
+  const strip = page.locator('#kelvora-error-strip');
+  await strip.getByText('UNHANDLED REJECTION: no stack here', { exact: true }).waitFor();
+  await strip.getByText(/^ERROR: .*<b>boom<\/b> at .*:\d+:\d+$/).waitFor();
+  assert.equal(await strip.locator('b').count(), 0);
+  const look = await strip.evaluate((el) => {
+    const style = getComputedStyle(el);
+    return [style.position, style.bottom, style.backgroundColor, style.color, style.fontSize];
+  });
+  assert.deepEqual(look, ['fixed', '0px', 'rgb(187, 0, 0)', 'rgb(255, 255, 255)', '13px']);
+});
+
 test('switching the language changes the texts at once and survives a reload', async () => {
   const page = await kiosk.open('/cockpit', configuredKiosk());
   await nav(page).getByRole('link', { name: 'Retour groupé' }).waitFor();

@@ -16,6 +16,7 @@ export function RootLayout() {
   const theme = useSettingsStore((s) => s.theme);
   const isKioskMode = useAppStateStore((s) => s.isKioskMode);
   const { pathname } = useLocation();
+  const onSetup = pathname.replace(/(.)\/+$/, '$1') === '/setup';
   const gate = usePinGate({ enabled: isTokenHydrated });
 
   useDocumentTheme(theme);
@@ -25,7 +26,7 @@ export function RootLayout() {
     <div className="flex h-full w-full flex-col overflow-hidden bg-background text-foreground">
       {isTokenHydrated && (
         <>
-          {pathname !== '/setup' && <NavBar onSettingsClick={gate.handleSettingsClick} />}
+          {!onSetup && <NavBar onSettingsClick={gate.handleSettingsClick} />}
           <div className="relative min-h-0 flex-1">
             <main className="h-full overflow-y-auto">
               <Outlet />
