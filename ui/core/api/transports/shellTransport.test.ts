@@ -124,4 +124,16 @@ describe('answers and failures', () => {
     expect(vi.getTimerCount()).toBe(0);
     expect(shell.cancelled).toEqual([]);
   });
+
+  it('a request aborted by its caller is cancelled in the shell and fails without response', async () => {
+    const controller = new AbortController();
+    const shell = installFakeShell(() => {
+      controller.abort(); // while the shell holds the request
+      return 'hang';
+    });
+    const failure = await failureOf(getApiClient().get('/slow', { signal: controller.signal }));
+    expect(failure.code).toBe('ERR_CANCELED');
+    expect(isNetworkError(failure)).toBe(true);
+    expect(shell.cancelled).toHaveLength(1);
+  });
 });
