@@ -1,12 +1,13 @@
 // Start of the UI application. The imports below are in boot order on purpose: the stores restore
 // themselves from local storage when their modules are first evaluated, application state first,
-// then configuration, then settings.
+// then configuration, then settings, then the activity log.
 import { initI18n } from '../i18n';
 import { createQueryCache } from '../api/queryClient';
 import { initMockServer } from '../api/mock/mockServer';
 import '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
 import '../stores/settingsStore';
+import '../stores/activityLogStore';
 import { bindApiConfig } from '../api/client';
 import { isInShell } from '../bridge/commands';
 import { StrictMode } from 'react';
