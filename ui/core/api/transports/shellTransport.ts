@@ -37,7 +37,8 @@ function obtainRequestFunction(): Promise<RequestFunction> {
     ({ shellHttpRequest }): RequestFunction =>
       ({ signal, ...request }) => {
         const call = shellHttpRequest(request);
-        signal.addEventListener('abort', () => call.cancel(), { once: true });
+        if (signal.aborted) call.cancel();
+        else signal.addEventListener('abort', () => call.cancel(), { once: true });
         return call.response;
       },
     (error: unknown): RequestFunction => {
