@@ -33,3 +33,11 @@ target_link_libraries(commands_tests PRIVATE kelvora_commands GTest::gtest_main)
 target_compile_definitions(commands_tests PRIVATE TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/tests")
 set_target_properties(commands_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 gtest_discover_tests(commands_tests DISCOVERY_TIMEOUT 30 TEST_PREFIX "commands.")
+
+# Printing against a private CUPS scheduler that with_cups.sh starts and stops.
+find_package(Cups REQUIRED)
+add_executable(commands_cups_tests tests/commands/cups_commands_test.cpp)
+target_link_libraries(commands_cups_tests PRIVATE kelvora_commands Cups::Cups GTest::gtest_main)
+set_target_properties(commands_cups_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME commands.cups COMMAND ${KELVORA_COMMAND_TESTS_DIR}/with_cups.sh $<TARGET_FILE:commands_cups_tests>)
+set_tests_properties(commands.cups PROPERTIES TIMEOUT 120)
