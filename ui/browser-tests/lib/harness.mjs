@@ -1,6 +1,17 @@
 // Shared harness of the browser test suite: builds the UI once per test process into a temporary
 // folder, serves it on a free loopback port with the history fallback the shell also has, and
 // drives Debian's Chromium through playwright-core. Everything is removed again by `close()`.
+//
+//   const kiosk = kioskHarness();
+//   before(() => kiosk.start());
+//   after(() => kiosk.close());
+//   test('…', async () => {
+//     const page = await kiosk.open('/cockpit', configuredKiosk({ theme: 'dark' }));
+//     …
+//   });
+//
+// Builds made in mode "browser-test" expose the stores as `window.__kelvoraTest` and add the route
+// "/__render-fault", which throws while rendering.
 import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
