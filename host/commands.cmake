@@ -41,3 +41,18 @@ target_link_libraries(commands_cups_tests PRIVATE kelvora_commands Cups::Cups GT
 set_target_properties(commands_cups_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME commands.cups COMMAND ${KELVORA_COMMAND_TESTS_DIR}/with_cups.sh $<TARGET_FILE:commands_cups_tests>)
 set_tests_properties(commands.cups PROPERTIES TIMEOUT 120)
+
+# Credentials against a real keyring, no Secret Service, no bus, and a service that never
+# answers; with_secret_service.sh provides each situation and stops what it started.
+add_executable(commands_secret_tests tests/commands/secrets_test.cpp)
+target_link_libraries(commands_secret_tests PRIVATE kelvora_commands GTest::gtest_main)
+set_target_properties(commands_secret_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+foreach(situation IN ITEMS keyring:Keyring none:NoSecretService bare:NoSecretService bare:SilentSecretService)
+  string(REPLACE ":" ";" parts ${situation})
+  list(GET parts 0 mode)
+  list(GET parts 1 suite)
+  add_test(NAME commands.secrets.${mode}.${suite}
+           COMMAND timeout 120 ${KELVORA_COMMAND_TESTS_DIR}/with_secret_service.sh ${mode}
+                   $<TARGET_FILE:commands_secret_tests> --gtest_filter=${suite}.*)
+  set_tests_properties(commands.secrets.${mode}.${suite} PROPERTIES TIMEOUT 150)
+endforeach()
