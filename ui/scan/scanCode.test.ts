@@ -18,6 +18,9 @@ describe('normalizeScanCode', () => {
     ['surrounding white space', `  QXV:1:i:${UUID}\t `, `QXV:1:i:${uuid}`],
     ['format version 2 is not ours', ` QXV:2:i:${UUID} `, `QXV:2:i:${UUID}`],
     ['35-character identifier', `QXV:1:i:${UUID.slice(1)}`, `QXV:1:i:${UUID.slice(1)}`],
+    ['37-character identifier', `QXV:1:i:${UUID}0`, `QXV:1:i:${UUID}0`],
+    // U+017F folds to "s" under full Unicode case folding; it is not an ASCII letter.
+    ['non-ASCII kind letter', `QXV:1:\u017F:${UUID}`, `QXV:1:\u017F:${UUID}`],
     ['two-letter kind', `QXV:1:ii:${UUID}`, `QXV:1:ii:${UUID}`],
     ['non-hex identifier', `QXV:1:i:${'G'.repeat(36)}`, `QXV:1:i:${'G'.repeat(36)}`],
     ["an item's own code keeps its case", 'PER-001', 'PER-001'],
