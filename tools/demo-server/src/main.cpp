@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -161,12 +163,27 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::thread api_thread([&] { api.listen_after_bind(); });
+    std::atomic<bool> api_ended{false}, admin_ended{false};
+    std::thread api_thread([&] {
+        api.listen_after_bind();
+        api_ended = true;
+    });
     std::thread admin_thread;
-    if (admin_port >= 0) admin_thread = std::thread([&] { admin.listen_after_bind(); });
+    if (admin_port >= 0) admin_thread = std::thread([&] {
+        admin.listen_after_bind();
+        admin_ended = true;
+    });
 
-    // Both sockets are listening since they were bound; connections wait in the backlog
-    // until the accept loops run. The "listening" line comes last: it means ready.
+    // A stop() that comes before an accept loop has started is ignored by the HTTP library,
+    // so readiness waits for both loops; only then can a stop request end them.
+    while (!api.is_running() || (admin_port >= 0 && !admin.is_running())) {
+        if (api_ended || admin_ended) {
+            std::cerr << "kelvora-demo-server: the listener ended before it was ready\n";
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The "listening" line comes last: it means ready.
     if (admin_port >= 0) std::cout << "admin on " << kHost << ':' << admin_port << '\n';
     std::cout << "listening on " << kHost << ':' << api_port << std::endl;
 
