@@ -45,6 +45,7 @@ const CONTENT_TYPES = {
 };
 
 const builds = new Map();
+const buildDirs = new Set(); // every folder made, also for builds that failed
 
 /**
  * Builds the UI with `vite build --mode <mode>` into a fresh temporary folder (once per mode and
@@ -56,6 +57,7 @@ export function buildUi(mode = 'browser-test') {
       mode,
       (async () => {
         const outDir = await mkdtemp(path.join(tmpdir(), `kelvora-ui-${mode}-`));
+        buildDirs.add(outDir);
         const { build } = await import('vite');
         await build({ root: UI_DIR, mode, logLevel: 'warn', build: { outDir, emptyOutDir: true } });
         return outDir;
@@ -66,9 +68,10 @@ export function buildUi(mode = 'browser-test') {
 }
 
 async function removeBuilds() {
-  const dirs = await Promise.allSettled([...builds.values()]);
+  await Promise.allSettled([...builds.values()]);
   builds.clear();
-  await Promise.all(dirs.filter((d) => d.status === 'fulfilled').map((d) => rm(d.value, { recursive: true, force: true })));
+  await Promise.all([...buildDirs].map((dir) => rm(dir, { recursive: true, force: true })));
+  buildDirs.clear();
 }
 
 /** Static server over `dir` on 127.0.0.1 with a free port; unknown paths get index.html. */

@@ -1,5 +1,6 @@
 // The route table: four paths under one root route whose guard sends an unconfigured kiosk to the
 // setup screen before every navigation, the first one included.
+import type { ReactNode } from 'react';
 import { redirect, type LoaderFunctionArgs, type RouteObject } from 'react-router';
 import { BulkReturnScreen } from '../../bulk_return/BulkReturnScreen';
 import { CockpitScreen } from '../../cockpit/CockpitScreen';
@@ -23,7 +24,20 @@ function NotFound() {
   return <p className="p-6">Not Found</p>;
 }
 
-export function createRoutes(): RouteObject[] {
+export interface RouteScreens {
+  setup: ReactNode;
+  cockpit: ReactNode;
+  bulkReturn: ReactNode;
+}
+
+const appScreens: RouteScreens = {
+  setup: <SetupScreen />,
+  cockpit: <CockpitScreen />,
+  bulkReturn: <BulkReturnScreen />,
+};
+
+/** The screens can be swapped, so routing and layout can be exercised on their own. */
+export function createRoutes(screens: RouteScreens = appScreens): RouteObject[] {
   return [
     {
       id: 'root',
@@ -43,9 +57,9 @@ export function createRoutes(): RouteObject[] {
       hydrateFallbackElement: null,
       children: [
         { index: true, element: <RootForwarder /> },
-        { path: 'setup', element: <SetupScreen /> },
-        { path: 'bulk-return', element: <BulkReturnScreen /> },
-        { path: 'cockpit', element: <CockpitScreen /> },
+        { path: 'setup', element: screens.setup },
+        { path: 'bulk-return', element: screens.bulkReturn },
+        { path: 'cockpit', element: screens.cockpit },
         ...browserTestRoutes(),
         { path: '*', element: <NotFound /> },
       ],

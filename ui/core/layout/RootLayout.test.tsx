@@ -6,8 +6,15 @@ import { createRoutes } from '../boot/routes';
 import { useConfigStore } from '../stores/configStore';
 import { useSettingsStore } from '../stores/settingsStore';
 
+// Routing and layout are exercised with stand-ins for the feature screens.
+const stubScreens = {
+  setup: <h1>setup screen</h1>,
+  cockpit: <h1>cockpit screen</h1>,
+  bulkReturn: <h1>bulk-return screen</h1>,
+};
+
 function start(path: string) {
-  const router = createMemoryRouter(createRoutes(), { initialEntries: [path] });
+  const router = createMemoryRouter(createRoutes(stubScreens), { initialEntries: [path] });
   const view = render(<RouterProvider router={router} />);
   return { router, view };
 }
@@ -26,7 +33,7 @@ describe('RootLayout', () => {
     expect(screen.queryByRole('navigation')).toBeNull();
 
     act(() => useConfigStore.setState({ isTokenHydrated: true }));
-    expect(await screen.findByRole('heading', { name: 'Cockpit' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'cockpit screen' })).toBeInTheDocument();
     expect(screen.getByRole('navigation')).toBeInTheDocument();
   });
 
@@ -39,7 +46,7 @@ describe('RootLayout', () => {
     expect(bulkReturn).not.toHaveClass('border-primary');
 
     await userEvent.click(bulkReturn);
-    expect(await screen.findByRole('heading', { name: 'Retour groupé' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'bulk-return screen' })).toBeInTheDocument();
     expect(bulkReturn).toHaveClass('border-primary');
     expect(cockpit).not.toHaveClass('border-primary');
   });
