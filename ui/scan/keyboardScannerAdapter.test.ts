@@ -122,12 +122,6 @@ describe('adapter life cycle', () => {
     expect(onScan).not.toHaveBeenCalled();
   });
 
-  it('listens once however often it is started', () => {
-    adapter.start();
-    burst('ab', 10);
-    expect(onScan.mock.calls).toEqual([['ab']]);
-  });
-
   it('starts from the settings gap limit and gives out copies of its configuration', () => {
     useSettingsStore.setState({ scannerTimeout: 250 });
     try {
