@@ -10,7 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libbrotli-dev libcpp-httplib-dev libgtest-dev
   xvfb xauth dbus dbus-user-session gnome-keyring openbox xdotool scrot
   cups cups-client cups-bsd cups-ipp-utils
-  webkit2gtk-driver chromium fonts-dejavu-core sqlite3
+  webkit2gtk-driver chromium fonts-dejavu-core sqlite3 clang libclang-rt-14-dev
 )
 
 missing=()

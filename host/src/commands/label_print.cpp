@@ -39,9 +39,12 @@ std::string_view without_png_data_prefix(std::string_view base64) {
 }
 
 std::string media_size_text(float width_mm, float height_mm) {
-  // fmin/fmax return the other argument when one is NaN.
-  const std::uint32_t a = whole_mm(std::fmin(width_mm, height_mm));
-  const std::uint32_t b = whole_mm(std::fmax(width_mm, height_mm));
+  // A side that is not a number takes the other's value (fmin/fmax are not used: they answer
+  // NaN for a signalling NaN).
+  if (std::isnan(width_mm)) width_mm = height_mm;
+  if (std::isnan(height_mm)) height_mm = width_mm;
+  const std::uint32_t a = whole_mm(width_mm < height_mm ? width_mm : height_mm);
+  const std::uint32_t b = whole_mm(width_mm < height_mm ? height_mm : width_mm);
   return std::to_string(a) + "x" + std::to_string(b) + "mm";
 }
 

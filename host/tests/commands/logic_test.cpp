@@ -78,6 +78,7 @@ TEST(LabelPrint, PngDataPrefixIsRemovedOnlyWhenItMatchesExactly) {
 TEST(LabelPrint, MediaSizeText) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
+  const float snan = std::numeric_limits<float>::signaling_NaN();
   struct Case {
     float width, height;
     const char* text;
@@ -90,6 +91,8 @@ TEST(LabelPrint, MediaSizeText) {
       {nan, 90, "90x90mm"},
       {90, nan, "90x90mm"},
       {nan, nan, "0x0mm"},
+      {6.8e35f, -snan, "4294967295x4294967295mm"},  // a signalling NaN is ignored too
+      {snan, 29, "29x29mm"},
       {-5, 29, "0x29mm"},
       {-0.5f, -3, "0x0mm"},
       {5e9f, 29, "29x4294967295mm"},
