@@ -280,7 +280,15 @@ ApiService::Answer ApiService::route(const httplib::Request& req, const std::str
 }
 
 void install_admin(httplib::Server& server, Inventory& inventory, FaultBook& faults, RequestLog& log) {
-    auto parse = [](const httplib::Request& req, httplib::Response& res, json& out) {
+    // Admin writes must be JSON: a web page elsewhere on the machine cannot send that without a
+    // CORS preflight, which this server never grants, so it cannot drive the admin port.
+    auto json_request = [](const httplib::Request& req, httplib::Response& res) {
+        if (to_lower_ascii(req.get_header_value("Content-Type")).rfind("application/json", 0) == 0) return true;
+        send_json(res, 415, message("Admin requests that change state must be sent as application/json."));
+        return false;
+    };
+    auto parse = [json_request](const httplib::Request& req, httplib::Response& res, json& out) {
+        if (!json_request(req, res)) return false;
         out = json::parse(req.body.empty() ? "{}" : req.body, nullptr, false);
         if (out.is_discarded()) {
             send_json(res, 422, message("The request body is not valid JSON."));
@@ -314,7 +322,8 @@ void install_admin(httplib::Server& server, Inventory& inventory, FaultBook& fau
         std::lock_guard lock(inventory.lock());
         send_json(res, 200, inventory.all_movements());
     });
-    server.Post("/state/reset", [&inventory](const httplib::Request&, httplib::Response& res) {
+    server.Post("/state/reset", [&inventory, json_request](const httplib::Request& req, httplib::Response& res) {
+        if (!json_request(req, res)) return;
         std::lock_guard lock(inventory.lock());
         inventory.reseed();
         send_json(res, 200, message("Data set re-seeded"));

@@ -745,6 +745,11 @@ TEST_F(DemoServer, FaultRulesAreValidated) {
         EXPECT_EQ(r.status, 422);
         EXPECT_TRUE(r.body["message"].is_string());
     }
+    // Only JSON requests change admin state.
+    auto c = client(server_->admin_port, false);
+    auto plain = c.Post("/faults", R"({"path_prefix":"/renters","drop":true})", "text/plain");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 415);
     EXPECT_EQ(admin_get("/faults").body["data"].size(), 0u);
 }
 
