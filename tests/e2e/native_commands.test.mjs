@@ -1,0 +1,76 @@
+// Native commands through the real window: credentials in a real keyring and printers of a
+// private CUPS scheduler, both reached over the page's bridge.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+import { ROOT, launchKiosk, makeProfile } from './lib/kiosk.mjs';
+
+const HELPERS = join(ROOT, 'host/tests/commands');
+
+/**
+ * Starts one of the host's service helpers (with_cups.sh, with_secret_service.sh) around a shell
+ * that prints the variable `name` and then waits for its standard input to close: the service
+ * lives until stop(), which the helper answers by stopping what it started.
+ */
+async function startService(script, args, name) {
+  const child = spawn(join(HELPERS, script), [...args, 'sh', '-c', `printf '%s\\n' "$${name}"; read _`], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const line = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`${script} ended early (${code})`)));
+  });
+  return {
+    value: line,
+    async stop() {
+      child.stdin.end();
+      await exited;
+    },
+  };
+}
+
+describe('native commands in the real window', () => {
+  let profile;
+  let cups;
+  let keyring;
+  let kiosk;
+
+  before(async () => {
+    profile = makeProfile('commands');
+    cups = await startService('with_cups.sh', [], 'CUPS_SERVER');
+    keyring = await startService('with_secret_service.sh', ['keyring'], 'DBUS_SESSION_BUS_ADDRESS');
+    kiosk = await launchKiosk(profile, {
+      env: { CUPS_SERVER: cups.value, DBUS_SESSION_BUS_ADDRESS: keyring.value },
+    });
+  });
+  after(async () => {
+    await kiosk?.close();
+    await keyring?.stop();
+    await cups?.stop();
+    profile?.remove();
+  });
+
+  test('list_printers names the scheduler\'s queues', async () => {
+    const answer = await kiosk.session.invoke('list_printers', {});
+    assert.equal(answer.ok, true, JSON.stringify(answer));
+    assert.deepEqual([...answer.value].sort(), ['Backup', 'TestQL']);
+  });
+
+  test('secrets are stored, read back and deleted', async () => {
+    const s = kiosk.session;
+    assert.deepEqual(await s.invoke('secret_get', { key: 'api_token' }), { ok: true, value: null });
+    assert.deepEqual(await s.invoke('secret_set', { key: 'api_token', value: 'kv_live_é€' }), { ok: true, value: null });
+    assert.deepEqual(await s.invoke('secret_get', { key: 'api_token' }), { ok: true, value: 'kv_live_é€' });
+    assert.deepEqual(await s.invoke('secret_delete', { key: 'api_token' }), { ok: true, value: null });
+    assert.deepEqual(await s.invoke('secret_get', { key: 'api_token' }), { ok: true, value: null });
+    assert.deepEqual(await s.invoke('secret_delete', { key: 'never_stored' }), { ok: true, value: null });
+    assert.deepEqual(await s.invoke('secret_set', { key: 'pin' }), {
+      ok: false,
+      error: 'command secret_set missing required key value',
+      type: 'string',
+    });
+  });
+});
