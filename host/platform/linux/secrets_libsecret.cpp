@@ -34,6 +34,14 @@ struct HashTableUnref {
 };
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
+struct SourceDestroy {
+  void operator()(GSource* s) const {
+    g_source_destroy(s);
+    g_source_unref(s);
+  }
+};
+using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
+
 struct SecretValueUnref {
   void operator()(SecretValue* v) const { secret_value_unref(v); }
 };
@@ -95,12 +103,10 @@ Outcome run_call(GMainContext* context, std::chrono::seconds timeout, const Star
       continue;
     }
     // Wake up at the deadline even when nothing else happens.
-    GSource* alarm = g_timeout_source_new(static_cast<guint>((deadline - now) / 1000 + 1));
-    g_source_set_callback(alarm, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-    g_source_attach(alarm, context);
+    SourcePtr alarm(g_timeout_source_new(static_cast<guint>((deadline - now) / 1000 + 1)));
+    g_source_set_callback(alarm.get(), [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(alarm.get(), context);
     g_main_context_iteration(context, TRUE);
-    g_source_destroy(alarm);
-    g_source_unref(alarm);
   }
   g_main_context_pop_thread_default(context);
   outcome.result = glib::adopt(std::exchange(slot->result, nullptr));
@@ -122,8 +128,6 @@ Error vault_error(const Outcome& outcome, const GError* error, std::chrono::seco
 LibsecretVault::LibsecretVault(std::string service, std::chrono::seconds timeout)
     : service_(std::move(service)), timeout_(timeout), context_(g_main_context_new()) {}
 
-LibsecretVault::~LibsecretVault() { g_main_context_unref(context_); }
-
 Result<Unit> LibsecretVault::store(const std::string& key, const std::string& value) {
   if (auto bad = check_key(key)) return *bad;
   if (!commands::is_valid_utf8(value)) return fail("Invalid value: it is not valid UTF-8");
@@ -131,7 +135,7 @@ Result<Unit> LibsecretVault::store(const std::string& key, const std::string& va
   auto attrs = attributes(service_, key);
   SecretValuePtr secret(secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain"));
 
-  Outcome call = run_call(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+  Outcome call = run_call(context_.get(), timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     secret_password_storev_binary(schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.get(), c, cb,
                                   data);
   });
@@ -147,7 +151,7 @@ Result<std::optional<std::string>> LibsecretVault::lookup(const std::string& key
   if (auto bad = check_key(key)) return *bad;
   auto attrs = attributes(service_, key);
 
-  Outcome call = run_call(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+  Outcome call = run_call(context_.get(), timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     secret_password_lookupv(schema(), attrs.get(), c, cb, data);
   });
   if (call.result == nullptr) return timed_out(timeout_);
@@ -168,7 +172,7 @@ Result<Unit> LibsecretVault::remove(const std::string& key) {
   if (auto bad = check_key(key)) return *bad;
   auto attrs = attributes(service_, key);
 
-  Outcome call = run_call(context_, timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+  Outcome call = run_call(context_.get(), timeout_, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
     secret_password_clearv(schema(), attrs.get(), c, cb, data);
   });
   if (call.result == nullptr) return timed_out(timeout_);

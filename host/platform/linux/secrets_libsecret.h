@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "platform/native_parts.h"
@@ -17,9 +18,6 @@ namespace kelvora::platform {
 class LibsecretVault final : public SecretVault {
  public:
   explicit LibsecretVault(std::string service, std::chrono::seconds timeout = std::chrono::seconds(30));
-  ~LibsecretVault() override;
-  LibsecretVault(const LibsecretVault&) = delete;
-  LibsecretVault& operator=(const LibsecretVault&) = delete;
 
   Result<Unit> store(const std::string& key, const std::string& value) override;
   Result<std::optional<std::string>> lookup(const std::string& key) override;
@@ -30,7 +28,10 @@ class LibsecretVault final : public SecretVault {
   std::chrono::seconds timeout_;
   // libsecret's asynchronous calls complete on this context, which only this class iterates, so
   // no other event of the program runs while a command waits for the vault.
-  GMainContext* context_;
+  struct ContextUnref {
+    void operator()(GMainContext* c) const { g_main_context_unref(c); }
+  };
+  std::unique_ptr<GMainContext, ContextUnref> context_;
 };
 
 }  // namespace kelvora::platform

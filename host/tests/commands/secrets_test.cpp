@@ -168,9 +168,9 @@ class SilentService {
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &raw);
     error.reset(raw);
     if (reply == nullptr) throw std::runtime_error(kelvora::glib::message(error.get()));
+    std::unique_ptr<GVariant, decltype(&g_variant_unref)> owned(reply, &g_variant_unref);
     guint32 result = 0;
     g_variant_get(reply, "(u)", &result);
-    g_variant_unref(reply);
     if (result != 1) throw std::runtime_error("the Secret Service name is taken");
   }
 
