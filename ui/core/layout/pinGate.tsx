@@ -1,11 +1,19 @@
-// Seam for the PIN gate: what the settings button does, the kiosk-mode keys and the PIN dialog.
-// Until the gate is built, the button opens the setup screen directly (the behaviour when no PIN
-// is set) and there are no keys and no dialog.
-import type { MouseEvent, ReactNode } from 'react';
+// The PIN gate of the root layout: the settings button, the kiosk-mode keys and the PIN dialog.
+// With a PIN set, opening the setup screen and leaving kiosk mode ask for it; without one, both
+// happen at once. Entering kiosk mode never asks.
+import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { PinDialog } from '../../setup/pin/PinDialog';
+import { useAppStateStore } from '../stores/appStateStore';
+import { useConfigStore } from '../stores/configStore';
+
+export type PinAction = 'settings' | 'exit-kiosk';
 
 export interface PinGate {
   handleSettingsClick: (event: MouseEvent<HTMLButtonElement>) => void;
+  /** What a correct PIN does, by the action it was asked for. */
+  handlePinSuccess: () => void;
   /** The PIN dialog, drawn by the layout below the content. */
   pinDialog: ReactNode;
 }
@@ -15,13 +23,71 @@ export interface PinGateOptions {
   enabled: boolean;
 }
 
-export function usePinGate(_options: PinGateOptions): PinGate {
+/** Apple systems use Command where the others use Control. */
+export function isApplePlatform(nav: Pick<Navigator, 'platform' | 'userAgent'> = navigator): boolean {
+  const platform = (nav.platform ?? '').toLowerCase();
+  const agent = (nav.userAgent ?? '').toLowerCase();
+  return ['mac', 'iphone', 'ipad'].some((name) => platform.includes(name)) ||
+    ['mac os', 'iphone', 'ipad'].some((name) => agent.includes(name));
+}
+
+export function usePinGate({ enabled }: PinGateOptions): PinGate {
+  const { t } = useTranslation();
   const navigate = useNavigate();
+  const pin = useConfigStore((s) => s.pin);
+  const [pinDialogOpen, setPinDialogOpen] = useState(false);
+  const [pinAction, setPinAction] = useState<PinAction>('settings');
+
+  function ask(action: PinAction) {
+    setPinAction(action);
+    setPinDialogOpen(true);
+  }
+
+  function handleSettingsClick(event: MouseEvent<HTMLButtonElement>) {
+    event.preventDefault();
+    if (useConfigStore.getState().pin) ask('settings');
+    else navigate('/setup');
+  }
+
+  function handlePinSuccess() {
+    if (pinAction === 'settings') navigate('/setup');
+    else useAppStateStore.getState().setKioskMode(false);
+  }
+
+  useEffect(() => {
+    if (!enabled) return;
+    const apple = isApplePlatform();
+    function handleKeyDown(event: KeyboardEvent) {
+      const command = (apple ? event.metaKey : event.ctrlKey) && event.shiftKey;
+      const letter = event.key.toUpperCase();
+      const appState = useAppStateStore.getState();
+      if (command && letter === 'K') {
+        event.preventDefault();
+        appState.setKioskMode(true);
+        return;
+      }
+      if ((command && letter === 'Q') || (event.key === 'Escape' && appState.isKioskMode)) {
+        event.preventDefault();
+        if (useConfigStore.getState().pin) ask('exit-kiosk');
+        else appState.setKioskMode(false);
+      }
+    }
+    window.addEventListener('keydown', handleKeyDown);
+    return () => window.removeEventListener('keydown', handleKeyDown);
+  }, [enabled]);
+
   return {
-    handleSettingsClick: (event) => {
-      event.preventDefault();
-      navigate('/setup');
-    },
-    pinDialog: null,
+    handleSettingsClick,
+    handlePinSuccess,
+    pinDialog: (
+      <PinDialog
+        open={pinDialogOpen}
+        onClose={() => setPinDialogOpen(false)}
+        onSuccess={handlePinSuccess}
+        expectedPin={pin}
+        title={pinAction === 'settings' ? t('pin.settingsAccess') : t('pin.exitKiosk')}
+        description={t('pin.enterPin')}
+      />
+    ),
   };
 }

@@ -1,0 +1,181 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { createRoutes } from '../boot/routes';
+import { useAppStateStore } from '../stores/appStateStore';
+import { useConfigStore } from '../stores/configStore';
+import { isApplePlatform } from './pinGate';
+
+const stubScreens = {
+  setup: <h1>setup screen</h1>,
+  cockpit: <h1>cockpit screen</h1>,
+  bulkReturn: <h1>bulk-return screen</h1>,
+};
+
+async function start({ pin = '', kiosk = false } = {}) {
+  useConfigStore.setState({ pin });
+  useAppStateStore.setState({ isKioskMode: kiosk });
+  const router = createMemoryRouter(createRoutes(stubScreens), { initialEntries: ['/cockpit'] });
+  render(<RouterProvider router={router} />);
+  await screen.findByRole('heading', { name: 'cockpit screen' });
+  return router;
+}
+
+const press = (key: string, modifiers: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(document.body, { key, ...modifiers });
+const kioskMode = () => useAppStateStore.getState().isKioskMode;
+const boxes = () => within(screen.getByRole('dialog')).getAllByLabelText(/^\d+ \/ \d+$/) as HTMLInputElement[];
+const values = () => boxes().map((box) => box.value);
+const keypad = async (digits: string) => {
+  for (const digit of digits) await userEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: digit }));
+};
+const openSettings = async () => userEvent.click(screen.getByRole('button', { name: 'Accès aux paramètres' }));
+
+beforeEach(() => {
+  useConfigStore.setState({ ...useConfigStore.getInitialState(), isConfigured: true, isTokenHydrated: true }, true);
+  useAppStateStore.setState(useAppStateStore.getInitialState(), true);
+});
+
+describe('gate without a PIN', () => {
+  it('the settings button opens the setup screen at once', async () => {
+    const router = await start();
+    await openSettings();
+    expect(router.state.location.pathname).toBe('/setup');
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('Ctrl+Shift+K enters kiosk mode; Escape leaves it at once, and does nothing outside it', async () => {
+    await start();
+    press('Escape');
+    expect(kioskMode()).toBe(false);
+    press('k', { ctrlKey: true, shiftKey: true });
+    expect(kioskMode()).toBe(true);
+    press('Escape');
+    expect(kioskMode()).toBe(false);
+    press('K', { ctrlKey: true, shiftKey: true });
+    press('Q', { ctrlKey: true, shiftKey: true });
+    expect(kioskMode()).toBe(false);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('the keys do nothing until the credentials are read', async () => {
+    useConfigStore.setState({ isTokenHydrated: false });
+    const router = createMemoryRouter(createRoutes(stubScreens), { initialEntries: ['/cockpit'] });
+    render(<RouterProvider router={router} />);
+    await act(async () => {});
+    press('K', { ctrlKey: true, shiftKey: true });
+    expect(kioskMode()).toBe(false);
+  });
+});
+
+describe('gate with a PIN', () => {
+  it('settings: the right PIN on the keypad opens the setup screen', async () => {
+    const router = await start({ pin: '4321' });
+    await openSettings();
+    expect(screen.getByRole('dialog', { name: 'Accès aux paramètres' })).toHaveAccessibleDescription(
+      'Entrez le code PIN pour continuer.',
+    );
+    expect(boxes()).toHaveLength(4);
+    await waitFor(() => expect(boxes()[0]).toHaveFocus());
+    await keypad('4321');
+    expect(router.state.location.pathname).toBe('/setup');
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('a PIN wrong in the last place shows the error, empties the boxes, refocuses the first; a retry works at once', async () => {
+    const router = await start({ pin: '4321' });
+    await openSettings();
+    await keypad('4322');
+    expect(screen.getByRole('alert')).toHaveTextContent('Code PIN incorrect');
+    expect(values()).toEqual(['', '', '', '']);
+    for (const box of boxes()) expect(box).toHaveAttribute('aria-invalid', 'true');
+    await waitFor(() => expect(boxes()[0]).toHaveFocus());
+    expect(router.state.location.pathname).toBe('/cockpit');
+
+    await keypad('1');
+    expect(screen.queryByRole('alert')).toBeNull(); // the next digit clears the error
+    await userEvent.click(screen.getByRole('button', { name: 'Effacer' }));
+    await keypad('4321');
+    expect(router.state.location.pathname).toBe('/setup');
+  });
+
+  it('typing into the boxes: letters are dropped, digits move on, Backspace in an empty box goes back', async () => {
+    await start({ pin: '4321' });
+    await openSettings();
+    await waitFor(() => expect(boxes()[0]).toHaveFocus());
+    await userEvent.keyboard('a');
+    expect(values()).toEqual(['', '', '', '']);
+    expect(boxes()[0]).toHaveFocus();
+    await userEvent.keyboard('4');
+    expect(boxes()[1]).toHaveFocus();
+    await userEvent.keyboard('{Backspace}');
+    expect(boxes()[0]).toHaveFocus();
+    expect(values()).toEqual(['4', '', '', '']);
+  });
+
+  it('a keypad digit fills the first empty box without a check while the last is still empty', async () => {
+    await start({ pin: '4321' });
+    await openSettings();
+    await userEvent.type(boxes()[0], '1');
+    await userEvent.type(boxes()[2], '3');
+    await keypad('2');
+    expect(values()).toEqual(['1', '2', '3', '']);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('a PIN of six digits gets six boxes and is accepted', async () => {
+    const router = await start({ pin: '135790' });
+    await openSettings();
+    expect(boxes()).toHaveLength(6);
+    await keypad('135790');
+    expect(router.state.location.pathname).toBe('/setup');
+  });
+
+  it.each([
+    ['Escape', {}],
+    ['q', { ctrlKey: true, shiftKey: true }],
+  ])('leaving kiosk mode by %s asks for the PIN', async (key, modifiers) => {
+    await start({ pin: '4321', kiosk: true });
+    press(key, modifiers);
+    expect(screen.getByRole('dialog', { name: 'Quitter le mode kiosk' })).toBeInTheDocument();
+    expect(kioskMode()).toBe(true);
+    await keypad('4321');
+    expect(kioskMode()).toBe(false);
+  });
+
+  it('Escape in the dialog, Cancel and a click outside close it and change nothing', async () => {
+    await start({ pin: '4321', kiosk: true });
+    press('Escape');
+    await waitFor(() => expect(boxes()[0]).toHaveFocus());
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull(); // and not opened again by the same key
+    press('Escape');
+    await userEvent.click(screen.getByRole('button', { name: 'Annuler' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    press('Escape');
+    await userEvent.click(screen.getByRole('dialog').parentElement!);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(kioskMode()).toBe(true);
+  });
+});
+
+describe('Apple systems use Command', () => {
+  it('Control+Shift+K does nothing there, Command+Shift+K enters kiosk mode', async () => {
+    vi.spyOn(navigator, 'platform', 'get').mockReturnValue('MacIntel');
+    await start();
+    press('K', { ctrlKey: true, shiftKey: true });
+    expect(kioskMode()).toBe(false);
+    press('K', { metaKey: true, shiftKey: true });
+    expect(kioskMode()).toBe(true);
+  });
+
+  it.each([
+    ['MacIntel', 'Mozilla/5.0 (X11; Linux x86_64)', true],
+    ['', 'Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X)', true],
+    ['iPhone', '', true],
+    ['Linux x86_64', 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15', false],
+    ['Win32', 'Mozilla/5.0 (Windows NT 10.0; Win64; x64)', false],
+  ])('platform %j, agent %j: %s', (platform, userAgent, apple) => {
+    expect(isApplePlatform({ platform, userAgent })).toBe(apple);
+  });
+});
