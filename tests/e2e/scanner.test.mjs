@@ -15,9 +15,10 @@ function focusKioskWindow() {
 
 /** A scanner burst: the code at scanner speed, then Return. */
 function scan(code) {
-  // This xdotool's `type` takes any following words as text, so Return is a command of its own.
-  xdotool('type', '--delay', '8', code);
-  xdotool('key', 'Return');
+  // Return goes in the same `type` call ("\r"), at the burst's pace as a scanner sends it: a
+  // separate `xdotool key Return` lands 25-75 ms later (a process start), too near the 100 ms
+  // gap limit on a loaded machine.
+  xdotool('type', '--delay', '8', `${code}\r`);
 }
 
 let profile;

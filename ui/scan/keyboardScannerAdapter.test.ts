@@ -48,6 +48,18 @@ describe('assembling a burst', () => {
     expect(events.at(-1)!.defaultPrevented).toBe(false);
   });
 
+  it('times keys by when they were pressed, so a busy page does not split a burst', () => {
+    typeKeys('ab', 10);
+    // "c" and Enter pressed 10 ms apart while the page was busy, handled 200 ms later.
+    const late = ['c', 'Enter'].map((key) => {
+      vi.advanceTimersByTime(10);
+      return new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+    });
+    vi.advanceTimersByTime(200);
+    for (const event of late) document.body.dispatchEvent(event);
+    expect(onScan.mock.calls).toEqual([['abc']]);
+  });
+
   it('lets a person typing slowly keep every key', () => {
     const events = burst('ab', 60);
     expect(onScan.mock.calls).toEqual([['ab']]);

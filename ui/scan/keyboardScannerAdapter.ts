@@ -61,12 +61,22 @@ function isCharacterKey(key: string): boolean {
   return key.length === 2 && key.codePointAt(0)! > 0xffff;
 }
 
+/**
+ * When the key was pressed. The event's own time stamp rather than the time it is handled: when
+ * the page is busy for a moment (a long render, a large answer being read) the keys of a burst
+ * wait in the queue and are then handled back to back, and timing them on handling would see one
+ * long gap inside the burst and split the code.
+ */
+function keyTime(event: KeyboardEvent): number {
+  return Number.isFinite(event.timeStamp) && event.timeStamp > 0 ? event.timeStamp : performance.now();
+}
+
 export class KeyboardScannerAdapter {
   private config: ScannerConfig;
   private callback: ScanCallback | null = null;
   private buffer = '';
-  // Monotonic clock, so a change of the wall clock cannot split or merge a burst. Starts far in
-  // the past: the very first key is never taken for part of a burst.
+  // Time of the last character appended. Starts far in the past: the very first key is never
+  // taken for part of a burst.
   private lastCharAt = Number.NEGATIVE_INFINITY;
   private listening = false;
 
@@ -111,7 +121,7 @@ export class KeyboardScannerAdapter {
       return;
     }
 
-    const now = performance.now();
+    const now = keyTime(event);
     const gap = now - this.lastCharAt;
     // A gap exactly equal to the limit still belongs to the same code.
     if (gap > this.config.timeoutMs && this.buffer !== '') this.buffer = '';
