@@ -1,0 +1,162 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { Toaster } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { BROWSER_MODE_PRINTERS_MESSAGE } from '../core/bridge/commands';
+import { DEFAULT_API_BASE_URL } from '../core/config/buildSettings';
+import { useAppStateStore } from '../core/stores/appStateStore';
+import { useConfigStore } from '../core/stores/configStore';
+import { useSettingsStore } from '../core/stores/settingsStore';
+import { useScanner } from '../scan/useScanner';
+import { SetupScreen } from './SetupScreen';
+
+vi.mock('../scan/useScanner', () => ({ useScanner: vi.fn() }));
+
+/** Delivers a code as the scanner binding of the shown screen would. */
+function scan(code: string) {
+  const { onScan } = vi.mocked(useScanner).mock.lastCall![0];
+  act(() => onScan(code));
+}
+
+function showSetup() {
+  const router = createMemoryRouter(
+    [
+      { path: '/setup', element: <><SetupScreen /><Toaster /></> },
+      { path: '/', element: <p>forwarded</p> },
+    ],
+    { initialEntries: ['/setup'] },
+  );
+  render(<RouterProvider router={router} />);
+  return router;
+}
+
+const b64 = (value: unknown) => Buffer.from(JSON.stringify(value)).toString('base64url');
+const field = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
+
+beforeEach(() => {
+  useConfigStore.setState({ ...useConfigStore.getInitialState(), isTokenHydrated: true }, true);
+  useSettingsStore.setState({ ...useSettingsStore.getInitialState(), printEnabled: false }, true);
+  useAppStateStore.setState(useAppStateStore.getInitialState(), true);
+  delete window.__lastScan;
+});
+afterEach(() => {
+  delete window.kelvora;
+});
+
+describe('scanning on the setup screen', () => {
+  it('ignores any code but a configuration code, silently', async () => {
+    showSetup();
+    scan('QXV:1:c:30000000-0000-4000-8000-000000000004');
+    scan('QXV-CFG-not-quite');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.queryByRole('listitem')).toBeNull();
+    expect(document.querySelector('[data-sonner-toast]')).toBeNull();
+    expect(window.__lastScan?.count).toBe(2);
+  });
+
+  it('a configuration code opens the confirmation with the token masked; cancelling changes nothing', async () => {
+    showSetup();
+    scan(`QXV-CFG:1:${b64({ v: 1, t: 'abc123', p: '1234', k: 1 })}`);
+    const dialog = screen.getByRole('dialog', { name: 'Appliquer cette configuration ?' });
+    expect(within(dialog).getAllByRole('listitem').map((item) => item.textContent)).toEqual([
+      `URL : ${DEFAULT_API_BASE_URL}`,
+      'Jeton : ••••',
+      'PIN défini',
+      'Mode kiosk activé au démarrage',
+    ]);
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Annuler' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(useConfigStore.getState()).toMatchObject({ isConfigured: false, apiToken: '', pin: '' });
+    expect(useAppStateStore.getState().isKioskMode).toBe(false);
+  });
+
+  it('a confirmed code with kiosk mode applies it at once and says so', async () => {
+    showSetup();
+    scan(`QXV-CFG:1:${b64({ v: 1, t: 'abc123', k: true, u: 'http://127.0.0.1:9/api' })}`);
+    await userEvent.click(screen.getByRole('button', { name: 'Appliquer' }));
+    expect(await screen.findByText('Configuration appliquée — mode kiosk activé au démarrage.')).toBeInTheDocument();
+    expect(useAppStateStore.getState().isKioskMode).toBe(true);
+  });
+});
+
+describe('quick setup from a dropped file', () => {
+  const drop = (text: string) =>
+    fireEvent.drop(screen.getByRole('region', { name: 'Configuration rapide (QR / fichier)' }), {
+      dataTransfer: { files: [new File([text], 'provisioning.json')] },
+    });
+
+  it('accepts compact keys and fills the form after confirmation', async () => {
+    showSetup();
+    drop(`\n${JSON.stringify({ v: 1, t: 'tok-from-file', u: 'https://inventory.example/api/v1', pr: { n: 'QL-820', w: 62 }, sc: { s: 0 } })}\n`);
+    await userEvent.click(await screen.findByRole('button', { name: 'Appliquer' }));
+    expect(await screen.findByText('Configuration appliquée — vous pouvez enregistrer.')).toBeInTheDocument();
+    expect(field("URL de l'API").value).toBe('https://inventory.example/api/v1');
+    expect(field("Jeton d'API (Bearer Token)").value).toBe('tok-from-file');
+    expect(screen.getByRole('button', { name: "Impression d'étiquettes" })).toHaveAttribute('aria-pressed', 'true');
+    expect(field('Largeur').value).toBe('62');
+    expect(screen.getByRole('button', { name: 'Vente' })).toHaveAttribute('aria-pressed', 'false');
+    expect(screen.getByTestId('quick-setup-success')).toBeInTheDocument();
+  });
+
+  it('refuses a broken file with the reason, and leaves the form alone', async () => {
+    showSetup();
+    drop('{"v": 1, "t": "tok", "th": ');
+    expect(await screen.findByText(/^Configuration invalide : Invalid JSON: /)).toBeInTheDocument();
+    expect(screen.getByTestId('quick-setup-error')).toBeInTheDocument();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(field("URL de l'API").value).toBe(DEFAULT_API_BASE_URL);
+  });
+});
+
+describe('printer detection', () => {
+  it('outside the shell: the browser-mode line and a typed name', async () => {
+    showSetup();
+    await userEvent.click(screen.getByRole('button', { name: "Impression d'étiquettes" }));
+    expect(await screen.findByText(`Détection auto échouée : ${BROWSER_MODE_PRINTERS_MESSAGE}`)).toBeInTheDocument();
+    await userEvent.type(field("Imprimante d'étiquettes"), 'QL');
+    expect(screen.getByText('Impression directe — un clic pour imprimer.')).toBeInTheDocument();
+  });
+
+  it('inside the shell: each switch-on detects; the list offers the dialog first; refresh shows a failure', async () => {
+    const invoke = vi
+      .fn()
+      .mockResolvedValueOnce(['QL-820', 'Office'])
+      .mockResolvedValueOnce(['QL-820', 'Office'])
+      .mockRejectedValueOnce('Get-Printer a échoué');
+    window.kelvora = { invoke };
+    showSetup();
+    const toggle = screen.getByRole('button', { name: "Impression d'étiquettes" });
+    await userEvent.click(toggle);
+    const select = await screen.findByRole('combobox', { name: "Imprimante d'étiquettes" });
+    expect(within(select).getAllByRole('option').map((option) => option.textContent)).toEqual([
+      'Aucune (boîte de dialogue)',
+      'QL-820',
+      'Office',
+    ]);
+    await userEvent.click(toggle);
+    await userEvent.click(toggle);
+    await waitFor(() => expect(invoke).toHaveBeenCalledTimes(2));
+    await userEvent.click(screen.getByRole('button', { name: "Imprimante d'étiquettes ↻" }));
+    expect(await screen.findByText('Détection auto échouée : Get-Printer a échoué')).toBeInTheDocument();
+    expect(invoke.mock.calls.every(([name]) => name === 'list_printers')).toBe(true);
+  });
+});
+
+describe('the form', () => {
+  it('Enter in a field saves and leaves for "/"', async () => {
+    const router = showSetup();
+    await userEvent.clear(field("URL de l'API"));
+    await userEvent.type(field("URL de l'API"), 'mock://festival');
+    await userEvent.type(field("Jeton d'API (Bearer Token)"), 'tok{Enter}');
+    await waitFor(() => expect(router.state.location.pathname).toBe('/'));
+    expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: 'mock://festival', apiToken: 'tok', isConfigured: true });
+  });
+
+  it('the scan sound is stored at each toggle, without saving', async () => {
+    showSetup();
+    await userEvent.click(screen.getByRole('button', { name: 'Son de scan' }));
+    expect(useSettingsStore.getState().soundEnabled).toBe(false);
+    expect(useConfigStore.getState().isConfigured).toBe(false);
+  });
+});

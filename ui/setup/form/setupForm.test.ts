@@ -1,0 +1,126 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import * as client from '../../core/api/client';
+import { useConfigStore } from '../../core/stores/configStore';
+import { useSettingsStore } from '../../core/stores/settingsStore';
+import {
+  formFromPayload,
+  invalidLabelFields,
+  labelSizeFromInput,
+  pinFromInput,
+  readFormFromStores,
+  saveSetupForm,
+} from './setupForm';
+
+beforeEach(() => {
+  useConfigStore.setState(useConfigStore.getInitialState(), true);
+  useSettingsStore.setState(useSettingsStore.getInitialState(), true);
+});
+
+describe('field rules', () => {
+  it.each([
+    ['', 90],
+    ['  ', 90],
+    ['0', 90],
+    ['abc', 90],
+    ['62', 62],
+    ['62.5', 62.5],
+    ['250', 250],
+  ])('a width input of %j holds %s', (text, expected) => {
+    expect(labelSizeFromInput(text, 90)).toBe(expected);
+  });
+
+  it.each([
+    [{ labelWidthMm: 250 }, ['labelWidthMm']],
+    [{ labelWidthMm: 62.5 }, ['labelWidthMm']],
+    [{ labelWidthMm: 9, labelHeightMm: 201 }, ['labelWidthMm', 'labelHeightMm']],
+    [{ labelWidthMm: 10, labelHeightMm: 200 }, []],
+    [{ labelWidthMm: 250, printEnabled: false }, []],
+  ])('label sizes %j: refused %j', (patch, refused) => {
+    expect(invalidLabelFields({ ...readFormFromStores(), printEnabled: true, ...patch })).toEqual(refused);
+  });
+
+  it.each([
+    ['12a', '', '12'],
+    ['1234', '123', '1234'],
+    ['12345', '1234', '1234'],
+    ['12534', '1234', '1234'],
+    ['123456', '', '1234'],
+    ['123', '1234', '123'],
+    // A provisioned PIN longer than four digits can still be shortened.
+    ['1234567', '12345678', '1234567'],
+  ])('PIN typed %j over %j keeps %j', (typed, previous, kept) => {
+    expect(pinFromInput(typed, previous)).toBe(kept);
+  });
+});
+
+it('a confirmed payload fills the fields it names and leaves the others', () => {
+  const values = { ...readFormFromStores(), pin: '1111', printEnabled: false, showSaleMode: false };
+  const next = formFromPayload(values, {
+    version: 1,
+    apiBaseUrl: 'https://x/api/v1',
+    apiToken: 'tok',
+    printer: { name: 'QL', heightMm: 62, widthMm: 'wide' },
+    screens: { cockpit: false },
+    theme: 'dark',
+  });
+  expect(next).toEqual({
+    ...values,
+    apiBaseUrl: 'https://x/api/v1',
+    apiToken: 'tok',
+    printEnabled: true,
+    printerName: 'QL',
+    labelHeightMm: 62,
+    showCockpitNav: false,
+    theme: 'dark',
+  });
+});
+
+it('saving writes connection, PIN, a fresh client, then the settings in their order', async () => {
+  const calls: string[] = [];
+  const record = <T extends object>(store: T, names: (keyof T & string)[]) => {
+    for (const name of names) {
+      const original = store[name] as (...args: unknown[]) => unknown;
+      vi.spyOn(store, name as never).mockImplementation(((...args: unknown[]) => {
+        calls.push(`${name}(${args.map((a) => JSON.stringify(a)).join(', ')})`);
+        return original(...args);
+      }) as never);
+    }
+  };
+  record(useConfigStore.getState(), ['configure', 'setPin']);
+  record(useSettingsStore.getState(), [
+    'setLabelWidthMm', 'setLabelHeightMm', 'setPrintEnabled', 'setPrinterName', 'setTheme', 'setInitialRentalStatus',
+    'setAutoSplitConsumptionFromRental', 'setSearchSynonyms', 'setShowCockpitNav', 'setShowBulkReturnNav',
+    'setShowSaleMode', 'setShowConsumptionMode',
+  ]);
+  vi.spyOn(client, 'resetApiClient').mockImplementation(() => calls.push('resetApiClient()'));
+
+  await saveSetupForm({
+    ...readFormFromStores(),
+    apiBaseUrl: ' mock://festival',
+    apiToken: 'tok ',
+    pin: '12',
+    labelWidthMm: 62,
+    printerName: 'QL',
+    theme: 'dark',
+    searchSynonyms: 'a: b',
+  });
+
+  expect(calls).toEqual([
+    'configure(" mock://festival", "tok ")',
+    'setPin("12")',
+    'resetApiClient()',
+    'setLabelWidthMm(62)',
+    'setLabelHeightMm(29)',
+    'setPrintEnabled(true)',
+    'setPrinterName("QL")',
+    'setTheme("dark")',
+    'setInitialRentalStatus("in_treatment")',
+    'setAutoSplitConsumptionFromRental(true)',
+    'setSearchSynonyms("a: b")',
+    'setShowCockpitNav(true)',
+    'setShowBulkReturnNav(true)',
+    'setShowSaleMode(true)',
+    'setShowConsumptionMode(false)',
+  ]);
+  expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: ' mock://festival', apiToken: 'tok ', pin: '12', isConfigured: true });
+});

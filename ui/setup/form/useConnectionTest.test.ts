@@ -1,0 +1,64 @@
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { testConnection } from '../../core/api/operations/testConnection';
+import { useConfigStore } from '../../core/stores/configStore';
+import { useConnectionTest } from './useConnectionTest';
+
+vi.mock('../../core/api/operations/testConnection', () => ({ testConnection: vi.fn() }));
+
+const connection = () => {
+  const { apiBaseUrl, apiToken, isConfigured } = useConfigStore.getState();
+  return { apiBaseUrl, apiToken, isConfigured };
+};
+
+async function runTest(url: string, token: string) {
+  const { result } = renderHook(() => useConnectionTest());
+  await act(() => result.current.run(url, token));
+  return result.current;
+}
+
+beforeEach(() => {
+  useConfigStore.setState(useConfigStore.getInitialState(), true);
+});
+afterEach(() => {
+  delete window.kelvora;
+});
+
+describe('connection test', () => {
+  it('the check runs with the entered URL and token, which stay in force when it succeeds', async () => {
+    vi.mocked(testConnection).mockImplementation(async () => {
+      expect(connection()).toEqual({ apiBaseUrl: 'mock://festival', apiToken: 'tok', isConfigured: true });
+      return { ok: true, reachable: true, status: 200 };
+    });
+    const outcome = await runTest('mock://festival', 'tok');
+    expect(outcome.state).toBe('success');
+    expect(connection()).toEqual({ apiBaseUrl: 'mock://festival', apiToken: 'tok', isConfigured: true });
+  });
+
+  it.each([
+    ['a refused token', async () => ({ ok: false, reachable: true, status: 401, message: 'Jeton invalide ou expiré (HTTP 401).' }), 'Jeton invalide ou expiré (HTTP 401).'],
+    ['a check without a message', async () => ({ ok: false, reachable: false }), 'Impossible de joindre le serveur.'],
+    ['a check that raises', async () => Promise.reject(new Error('boom')), 'boom'],
+    ['a check that raises nothing useful', async () => Promise.reject({}), 'Erreur inconnue.'],
+  ])('%s: error state, and a kiosk never configured is left unconfigured', async (_, check, message) => {
+    vi.mocked(testConnection).mockImplementation(check);
+    const before = connection();
+    const outcome = await runTest('https://wrong.example/api/v1', 'bad');
+    expect(outcome).toMatchObject({ state: 'error', errorText: message });
+    expect(connection()).toEqual(before);
+    expect(JSON.parse(localStorage.getItem('kelvora-kiosk-config')!).state.isConfigured).toBe(false);
+  });
+
+  it('a failure on a configured kiosk puts its URL and token back, in the vault as well', async () => {
+    const invoke = vi.fn(async () => null);
+    window.kelvora = { invoke };
+    useConfigStore.setState({ apiBaseUrl: 'https://good.example/api/v1', apiToken: 'good', isConfigured: true });
+    vi.mocked(testConnection).mockResolvedValue({ ok: false, reachable: true, status: 500, message: 'Erreur serveur (HTTP 500).' });
+    await runTest('https://wrong.example/api/v1', 'bad');
+    expect(connection()).toEqual({ apiBaseUrl: 'https://good.example/api/v1', apiToken: 'good', isConfigured: true });
+    expect(invoke.mock.calls).toEqual([
+      ['secret_set', { key: 'api_token', value: 'bad' }],
+      ['secret_set', { key: 'api_token', value: 'good' }],
+    ]);
+  });
+});
