@@ -60,6 +60,22 @@ describe('quick setup', () => {
   });
 });
 
+test('a scanned configuration code opens the confirmation; a renter label does nothing', async () => {
+  const page = await openSetup();
+  const scan = async (code) => {
+    await page.keyboard.type(code, { delay: 5 });
+    await page.keyboard.press('Enter');
+  };
+  await scan('QXV:1:c:30000000-0000-4000-8000-000000000004');
+  const code = `QXV-CFG:1:${Buffer.from(JSON.stringify({ v: 1, t: 'abc123' })).toString('base64url')}`;
+  await scan(code);
+  const dialog = page.getByRole('dialog', { name: 'Appliquer cette configuration ?' });
+  await dialog.getByText('Jeton : ••••', { exact: true }).waitFor();
+  // The renter label before it raised nothing: no toast, no dialog of its own.
+  assert.equal(await page.locator('[data-sonner-toast]').count(), 0);
+  assert.equal(await page.evaluate(() => window.__lastScan.count), 2);
+});
+
 describe('the form', () => {
   test('with an empty token both action buttons are disabled', async () => {
     const page = await openSetup();
