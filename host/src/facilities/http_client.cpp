@@ -228,6 +228,9 @@ struct HttpClient::Impl {
     t.error[0] = '\0';
     if (!t.easy) return false;
     for (const auto& [name, value] : t.request.headers) {
+      // Message framing is libcurl's job, as it is the browser's for fetch.
+      const std::string key = lower(name);
+      if (key == "content-length" || key == "transfer-encoding") continue;
       // "Name;" is libcurl's way of sending a header with an empty value.
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
       if (!curl::append(t.header_list, line.c_str())) return false;

@@ -110,8 +110,9 @@ TEST_F(HttpClientTest, ErrorStatusesComeBackAsAnswersWithTheirBodies) {
 }
 
 TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
+  // A stale Content-Length from the page must not break the framing libcurl sets up.
   HttpRequest post{"POST", server.url("/echo"),
-                   {{"Content-Type", "application/json"}, {"Authorization", "Bearer tok"}},
+                   {{"Content-Type", "application/json"}, {"Authorization", "Bearer tok"}, {"Content-Length", "999"}},
                    R"({"code":"QXV:1:i:42"})"};
   auto r = start(client, "a", post).get();
   ASSERT_TRUE(r.ok()) << r.error();
