@@ -4,6 +4,8 @@
 import { initI18n } from '../i18n';
 import { createQueryCache } from '../api/queryClient';
 import { initMockServer } from '../api/mock/mockServer';
+import { createOfflineQueueService } from '../../offline/offlineQueueService';
+import { exposeQueueUnderAutomation } from '../../offline/automationHook';
 import '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
 import '../stores/settingsStore';
@@ -43,8 +45,9 @@ export function bootApp(rootElement: HTMLElement): void {
   initI18n();
   // 2. Query cache with its local-storage persistence.
   const { queryClient, persistOptions } = createQueryCache();
-  // 3. Mock server dataset.
+  // 3. Mock server dataset; the offline queue service (its database opens on first use).
   initMockServer();
+  exposeQueueUnderAutomation(createOfflineQueueService());
   // 4. Stores: already restored, synchronously, when their modules were imported (see above).
   exposeStoresForBrowserTests();
   // 5. Route table.

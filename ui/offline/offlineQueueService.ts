@@ -1,0 +1,293 @@
+// The offline request queue: writes that reached no server are kept in SQLite (through the
+// shell's SQL facility) and replayed, oldest first, until the server takes them or they have
+// failed `maxRetries` runs. Outside the shell there is no queue: figures are 0, replay does
+// nothing and queuing fails.
+import { failureText, isInShell } from '../core/bridge/commands';
+import { getApiClient } from '../core/api/client';
+import { openDatabase, type SqlDatabase, type SqlValue } from '../core/shell/sql';
+import { runMigrations } from './migrations';
+import {
+  EMPTY_STATS,
+  type ConflictResolution,
+  type NewQueuedRequest,
+  type QueuedRequest,
+  type QueueStats,
+  type QueueStatus,
+} from './queueTypes';
+
+export const OFFLINE_QUEUE_DB = 'sqlite:offline_queue.db';
+export const IDEMPOTENCY_HEADER = 'Idempotency-Key';
+export const UNAVAILABLE_MESSAGE = 'The offline queue is unavailable outside the Kiosk shell';
+export const NOT_IN_CONFLICT_MESSAGE = 'Request not found or not in conflict state';
+
+export interface ReplayRequest {
+  url: string;
+  method: string;
+  data?: unknown;
+  headers: Record<string, string>;
+}
+
+export interface OfflineQueueDeps {
+  inShell: () => boolean;
+  open: (path: string) => Promise<SqlDatabase>;
+  /** Sends one replayed request; any failure (no answer, status outside 200–299) rejects. */
+  send: (request: ReplayRequest) => Promise<unknown>;
+  now: () => number;
+  newId: () => string;
+}
+
+interface QueueRow {
+  id: string;
+  url: string;
+  method: string;
+  data?: string;
+  headers?: string;
+  timestamp: number;
+  retry_count?: number;
+  max_retries?: number;
+  status: QueueStatus;
+  error?: string;
+  conflict_data?: string;
+}
+
+const COLUMNS = 'id, url, method, data, headers, timestamp, retry_count, max_retries, status, error, conflict_data';
+
+/** A random (version 4) UUID, also where `crypto.randomUUID` is withheld (no secure context). */
+export function randomUuid(): string {
+  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  const b = crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const hex = Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
+}
+
+const defaultDeps: OfflineQueueDeps = {
+  inShell: isInShell,
+  open: openDatabase,
+  send: (request) => getApiClient().request(request),
+  now: Date.now,
+  newId: randomUuid,
+};
+
+function parseJson(text: string | undefined): unknown {
+  return text == null ? undefined : JSON.parse(text);
+}
+
+function toRequest(row: QueueRow): QueuedRequest {
+  const request: QueuedRequest = {
+    id: row.id,
+    url: row.url,
+    method: row.method,
+    timestamp: row.timestamp,
+    retryCount: row.retry_count ?? 0,
+    maxRetries: row.max_retries ?? 3,
+    status: row.status,
+  };
+  if (row.data != null) request.data = parseJson(row.data);
+  if (row.headers != null) request.headers = parseJson(row.headers) as Record<string, string>;
+  if (row.error != null) request.error = row.error;
+  if (row.conflict_data != null) request.conflictData = parseJson(row.conflict_data) as Record<string, unknown>;
+  return request;
+}
+
+function hasHeader(headers: Record<string, string>, name: string): boolean {
+  return Object.keys(headers).some((key) => key.toLowerCase() === name.toLowerCase());
+}
+
+/**
+ * What goes over the wire for a queued request. Every attempt carries the same idempotency key
+ * (the caller's own when it gave one, otherwise the row id), so a write whose answer was lost
+ * is applied once however often it is replayed.
+ */
+export function replayRequestOf(request: QueuedRequest): ReplayRequest {
+  const headers = { ...(request.headers ?? {}) };
+  if (!hasHeader(headers, IDEMPOTENCY_HEADER)) headers[IDEMPOTENCY_HEADER] = request.id;
+  return { url: request.url, method: request.method, data: request.data, headers };
+}
+
+export class OfflineQueueService {
+  private readonly deps: OfflineQueueDeps;
+  private db: SqlDatabase | null = null;
+  private initialized = false;
+  private initializing: Promise<void> | null = null;
+  private runUnderWay = false;
+
+  constructor(deps: Partial<OfflineQueueDeps> = {}) {
+    this.deps = { ...defaultDeps, ...deps };
+  }
+
+  /** Opens and migrates the database once; a failure leaves the service uninitialised. */
+  initialize(): Promise<void> {
+    if (this.initialized) return Promise.resolve();
+    this.initializing ??= this.open().finally(() => {
+      this.initializing = null;
+    });
+    return this.initializing;
+  }
+
+  private async open(): Promise<void> {
+    if (!this.deps.inShell()) {
+      this.initialized = true;
+      return;
+    }
+    try {
+      const db = await this.deps.open(OFFLINE_QUEUE_DB);
+      await runMigrations(db, this.deps.now);
+      this.db = db;
+      this.initialized = true;
+    } catch (error) {
+      console.error('Failed to initialize offline queue:', error);
+      throw error;
+    }
+  }
+
+  private async database(): Promise<SqlDatabase | null> {
+    await this.initialize();
+    return this.db;
+  }
+
+  private async select(query: string, values: SqlValue[] = []): Promise<QueuedRequest[]> {
+    const db = await this.database();
+    if (!db) return [];
+    const rows = await db.select<QueueRow>(query, values);
+    return rows.map(toRequest);
+  }
+
+  async enqueue(request: NewQueuedRequest): Promise<string> {
+    const db = await this.database();
+    if (!db) throw new Error(UNAVAILABLE_MESSAGE);
+    const id = this.deps.newId();
+    await db.execute(
+      `INSERT INTO request_queue (${COLUMNS}) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`,
+      [
+        id,
+        request.url,
+        request.method,
+        request.data === undefined ? null : JSON.stringify(request.data),
+        JSON.stringify(request.headers ?? {}),
+        this.deps.now(),
+        request.retryCount,
+        request.maxRetries,
+        request.status,
+        request.error ?? null,
+        request.conflictData === undefined ? null : JSON.stringify(request.conflictData),
+      ],
+    );
+    return id;
+  }
+
+  /** Rows waiting for replay (also those an interrupted run left in 'retrying'), oldest first. */
+  getPending(): Promise<QueuedRequest[]> {
+    return this.select(
+      `SELECT ${COLUMNS} FROM request_queue WHERE status IN ('pending', 'retrying') ORDER BY timestamp ASC, rowid ASC`,
+    );
+  }
+
+  getConflicts(): Promise<QueuedRequest[]> {
+    return this.select(
+      `SELECT ${COLUMNS} FROM request_queue WHERE status = 'conflict' ORDER BY timestamp ASC, rowid ASC`,
+    );
+  }
+
+  async getStats(): Promise<QueueStats> {
+    const db = await this.database();
+    if (!db) return { ...EMPTY_STATS };
+    const [row] = await db.select<Partial<QueueStats>>(
+      `SELECT COUNT(*) AS total,
+              SUM(CASE WHEN status IN ('pending', 'retrying') THEN 1 ELSE 0 END) AS pending,
+              SUM(CASE WHEN status = 'failed' THEN 1 ELSE 0 END) AS failed,
+              SUM(CASE WHEN status = 'conflict' THEN 1 ELSE 0 END) AS conflicts
+         FROM request_queue`,
+    );
+    return {
+      pending: row?.pending ?? 0,
+      failed: row?.failed ?? 0,
+      conflicts: row?.conflicts ?? 0,
+      total: row?.total ?? 0,
+    };
+  }
+
+  /**
+   * One replay run: each pending request in turn, each awaited before the next. A success
+   * deletes the row; a failure counts an attempt, and the attempt that reaches `maxRetries`
+   * marks the row 'failed' with the error text. A run started while another is under way
+   * returns at once.
+   */
+  async processQueue(): Promise<void> {
+    if (this.runUnderWay) return;
+    this.runUnderWay = true;
+    try {
+      const db = await this.database();
+      if (!db) return;
+      for (const request of await this.getPending()) {
+        try {
+          await this.updateStatus(request.id, 'retrying');
+          await this.deps.send(replayRequestOf(request));
+          await this.remove(request.id);
+        } catch (error) {
+          const attempts = request.retryCount + 1;
+          if (attempts >= request.maxRetries) {
+            await this.updateStatus(request.id, 'failed', failureText(error));
+          } else {
+            await db.execute('UPDATE request_queue SET retry_count = $1, status = $2, error = NULL WHERE id = $3', [
+              attempts,
+              'pending',
+              request.id,
+            ]);
+          }
+        }
+      }
+    } finally {
+      this.runUnderWay = false;
+    }
+  }
+
+  async resolveConflict(id: string, resolution: ConflictResolution): Promise<void> {
+    const [request] = await this.select(`SELECT ${COLUMNS} FROM request_queue WHERE id = $1 AND status = $2`, [
+      id,
+      'conflict',
+    ]);
+    if (!request) throw new Error(NOT_IN_CONFLICT_MESSAGE);
+    switch (resolution) {
+      case 'use-local':
+        await this.updateStatus(id, 'pending');
+        // The resolution stands even if this run fails; the regular runs pick the row up.
+        await this.processQueue().catch((error: unknown) => console.error('Failed to process offline queue:', error));
+        return;
+      case 'use-server':
+        await this.remove(id);
+        return;
+      case 'cancel':
+        await this.updateStatus(id, 'failed', 'User cancelled');
+        return;
+    }
+  }
+
+  async clear(): Promise<void> {
+    const db = await this.database();
+    await db?.execute('DELETE FROM request_queue');
+  }
+
+  async remove(id: string): Promise<void> {
+    const db = await this.database();
+    await db?.execute('DELETE FROM request_queue WHERE id = $1', [id]);
+  }
+
+  async updateStatus(id: string, status: QueueStatus, error?: string): Promise<void> {
+    const db = await this.database();
+    await db?.execute('UPDATE request_queue SET status = $1, error = $2 WHERE id = $3', [status, error ?? null, id]);
+  }
+}
+
+let service: OfflineQueueService | null = null;
+
+/** Creates the one service of the application (at boot); the database opens on first use. */
+export function createOfflineQueueService(deps?: Partial<OfflineQueueDeps>): OfflineQueueService {
+  service = new OfflineQueueService(deps);
+  return service;
+}
+
+export function getOfflineQueueService(): OfflineQueueService {
+  return service ?? createOfflineQueueService();
+}
