@@ -1,0 +1,179 @@
+import { act, renderHook } from '@testing-library/react';
+import { AxiosError, AxiosHeaders } from 'axios';
+import { toast } from 'sonner';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { scanCode, type ScanResult } from '../core/api/operations/scanCode';
+import { submitBulkReturn, type BulkReturnResult } from '../core/api/operations/submitBulkReturn';
+import { useSettingsStore } from '../core/stores/settingsStore';
+import { playErrorTone, playItemAddedTone, playSuccessTone } from '../scan/tones';
+import { useBulkReturn } from './useBulkReturn';
+
+vi.mock('../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
+vi.mock('../core/api/operations/submitBulkReturn', () => ({ submitBulkReturn: vi.fn() }));
+vi.mock('../scan/tones', () => ({ playErrorTone: vi.fn(), playItemAddedTone: vi.fn(), playSuccessTone: vi.fn() }));
+vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn() } }));
+
+const item = (id: number, name: string, code: string) =>
+  ({ id, uuid: `item-${id}`, name, code, available_quantity: 1, is_consumable: false });
+const ITEMS: Record<string, ScanResult['item']> = {
+  'ITM-MAG-001': item(101, 'Caisse magasin', 'ITM-MAG-001'),
+  'ITM-TLK-002': item(102, 'Talkie festival', 'ITM-TLK-002'),
+  'RAL-025': item(106, 'Rallonge 25 m', 'RAL-025'),
+  // A unit's label resolves to its item.
+  'QXV:1:v:20000000-0000-4000-8000-000000000401': item(104, 'Radio Motorola DP1400', 'RAD-DP1400'),
+};
+
+function found(code: string): ScanResult {
+  const item = ITEMS[code] ?? null;
+  return { found: item !== null, type: item ? 'item' : null, item, variant: null, movement: null, renter: null };
+}
+
+function failure(status?: number, data?: unknown): AxiosError {
+  if (status === undefined) return new AxiosError('Network Error', 'ERR_NETWORK');
+  const response = { status, statusText: '', headers: {}, data, config: { headers: new AxiosHeaders() } };
+  return new AxiosError(`Request failed with status code ${status}`, 'ERR_BAD_RESPONSE', undefined, undefined, response);
+}
+
+function answer(...results: BulkReturnResult[]) {
+  return { results, count: results.length };
+}
+
+async function withScanned(...codes: string[]) {
+  const view = renderHook(() => useBulkReturn());
+  for (const code of codes) await act(() => view.result.current.lookUp(code));
+  return view;
+}
+
+const lines = (view: { result: { current: ReturnType<typeof useBulkReturn> } }) =>
+  view.result.current.lines.map((line) => [line.item_id, line.quantity]);
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  useSettingsStore.setState({ soundEnabled: true });
+  vi.mocked(scanCode).mockImplementation(async (code) => found(code.trim()));
+});
+
+describe('code look-up', () => {
+  it('the same label three times gives one line of 3 and three item-added tones; a unit adds its item', async () => {
+    const view = await withScanned('ITM-MAG-001', ' ITM-MAG-001 ', 'ITM-MAG-001', 'QXV:1:v:20000000-0000-4000-8000-000000000401');
+    expect(lines(view)).toEqual([[101, 3], [104, 1]]);
+    expect(view.result.current.lines[1]).toMatchObject({ name: 'Radio Motorola DP1400', code: 'RAD-DP1400' });
+    expect(playItemAddedTone).toHaveBeenCalledTimes(4);
+    expect(view.result.current.scanning).toBe(false);
+  });
+
+  it('a blank code asks nothing', async () => {
+    await withScanned('   ');
+    expect(scanCode).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a code that is not found', async () => found('NOPE'), 'warning', 'Code non reconnu : NOPE'],
+    [
+      "a renter's label (found, no item)",
+      async () => ({ ...found('NOPE'), found: true, type: 'renter', renter: { id: 4, uuid: 'r', name: 'Zoé' } }),
+      'warning',
+      'Code non reconnu : NOPE',
+    ],
+    ['a server error with a message', () => Promise.reject(failure(500, { message: 'Base indisponible' })), 'error', 'Base indisponible'],
+    ['a server error without a message', () => Promise.reject(failure(502, '')), 'error', 'Erreur serveur (502)'],
+    ['a failure without any message', () => Promise.reject(new Error('')), 'error', 'Erreur lors du scan'],
+  ] as const)('%s: %s toast and error tone, nothing added', async (_name, reply, kind, text) => {
+    vi.mocked(scanCode).mockImplementation(reply);
+    const view = await withScanned(' NOPE ');
+    expect(toast[kind]).toHaveBeenCalledExactlyOnceWith(text);
+    expect(playErrorTone).toHaveBeenCalledOnce();
+    expect(view.result.current.lines).toEqual([]);
+    expect(view.result.current.scanning).toBe(false);
+  });
+
+  it('plays no tone with the scan sound off', async () => {
+    useSettingsStore.setState({ soundEnabled: false });
+    await withScanned('ITM-MAG-001', 'NOPE');
+    expect(playItemAddedTone).not.toHaveBeenCalled();
+    expect(playErrorTone).not.toHaveBeenCalled();
+  });
+});
+
+describe('submission', () => {
+  it('all returned: success toast and tone, the list is emptied', async () => {
+    vi.mocked(submitBulkReturn).mockResolvedValue(
+      answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 }, { item_id: 102, status: 'returned', stock_movement_id: 5003 }),
+    );
+    const view = await withScanned('ITM-MAG-001', 'ITM-MAG-001', 'ITM-TLK-002');
+    await act(() => view.result.current.submit());
+    expect(submitBulkReturn).toHaveBeenCalledExactlyOnceWith([
+      { item_id: 101, returned_quantity: 2 },
+      { item_id: 102, returned_quantity: 1 },
+    ]);
+    expect(toast.success).toHaveBeenCalledExactlyOnceWith('2 retournés, 0 en échec');
+    expect(playSuccessTone).toHaveBeenCalledOnce();
+    expect(playErrorTone).not.toHaveBeenCalled();
+    expect(view.result.current.lines).toEqual([]);
+  });
+
+  it('ambiguous: the line stays; the chosen rental is sent with the next submission', async () => {
+    vi.mocked(submitBulkReturn).mockResolvedValueOnce(
+      answer(
+        { item_id: 101, status: 'returned', stock_movement_id: 5001 },
+        { item_id: 106, status: 'ambiguous', stock_movement_id: null, candidate_stock_movement_ids: [5002, 5004] },
+      ),
+    );
+    const view = await withScanned('ITM-MAG-001', 'RAL-025');
+    await act(() => view.result.current.submit());
+    expect(toast.warning).toHaveBeenCalledExactlyOnceWith('1 retournés, 1 en échec');
+    expect(playErrorTone).toHaveBeenCalledOnce();
+    expect(lines(view)).toEqual([[106, 1]]);
+    expect(view.result.current.results[106]?.status).toBe('ambiguous');
+
+    act(() => view.result.current.picker.open(106));
+    expect(view.result.current.picker.candidateIds).toEqual([5002, 5004]);
+    act(() => view.result.current.picker.choose(5004));
+    expect(view.result.current.picker.line).toBeNull();
+    expect(view.result.current.results[106]).toBeUndefined();
+
+    vi.mocked(submitBulkReturn).mockResolvedValueOnce(answer({ item_id: 106, status: 'returned', stock_movement_id: 5004 }));
+    await act(() => view.result.current.submit());
+    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 1, stock_movement_id: 5004 }]]);
+    expect(toast.success).toHaveBeenCalledExactlyOnceWith('1 retournés, 0 en échec');
+    expect(view.result.current.lines).toEqual([]);
+  });
+
+  it.each([
+    ['the network is down', failure(), 'Network Error'],
+    ['the server refuses with a message', failure(422, { message: 'Quantité invalide' }), 'Quantité invalide'],
+    ['the server fails without a message', failure(500, {}), 'Erreur serveur (500)'],
+    ['a failure without a message', new Error(''), 'Échec du retour groupé'],
+  ])('%s: error toast and tone, the list stays for another attempt', async (_name, error, text) => {
+    vi.mocked(submitBulkReturn).mockRejectedValue(error);
+    const view = await withScanned('ITM-MAG-001', 'ITM-TLK-002');
+    await act(() => view.result.current.submit());
+    expect(toast.error).toHaveBeenCalledExactlyOnceWith(text);
+    expect(playErrorTone).toHaveBeenCalledOnce();
+    expect(lines(view)).toEqual([[101, 1], [102, 1]]);
+    expect(view.result.current.results).toEqual({});
+    expect(view.result.current.submitting).toBe(false);
+  });
+
+  it('runs one submission at a time and none for an empty list', async () => {
+    const view = renderHook(() => useBulkReturn());
+    await act(() => view.result.current.submit());
+    expect(submitBulkReturn).not.toHaveBeenCalled();
+
+    await act(() => view.result.current.lookUp('ITM-MAG-001'));
+    let resolve!: (value: ReturnType<typeof answer>) => void;
+    vi.mocked(submitBulkReturn).mockReturnValue(new Promise((r) => (resolve = r)));
+    let first!: Promise<void>;
+    act(() => {
+      first = view.result.current.submit();
+    });
+    expect(view.result.current.submitting).toBe(true);
+    await act(() => view.result.current.submit());
+    expect(submitBulkReturn).toHaveBeenCalledOnce();
+    await act(async () => {
+      resolve(answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 }));
+      await first;
+    });
+    expect(view.result.current.submitting).toBe(false);
+  });
+});
