@@ -1,0 +1,179 @@
+import '../../core/i18n';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { AxiosError } from 'axios';
+import { toast } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { testConnection } from '../../core/api/operations/testConnection';
+import { useAppStateStore } from '../../core/stores/appStateStore';
+import { useConfigStore } from '../../core/stores/configStore';
+import { createOfflineQueueService, type OfflineQueueDeps } from '../offlineQueueService';
+import type { NewQueuedRequest } from '../queueTypes';
+import { FakeSql } from '../testing/fakeSql';
+import { ConnectionStatusIndicator } from './ConnectionStatusIndicator';
+
+vi.mock('../../core/api/operations/testConnection', () => ({ testConnection: vi.fn() }));
+const probe = vi.mocked(testConnection);
+
+const networkError = () => new AxiosError('Network Error', 'ERR_NETWORK');
+
+function row(note: string, extra: Partial<NewQueuedRequest> = {}): NewQueuedRequest {
+  return { url: '/kiosk/movements', method: 'POST', data: { note }, headers: {}, retryCount: 0, maxRetries: 3, status: 'pending', ...extra };
+}
+
+/** Moves the fake clock and lets the promises it releases settle. */
+const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+interface Start {
+  reachable?: boolean;
+  configured?: boolean;
+  rows?: readonly NewQueuedRequest[];
+  send?: OfflineQueueDeps['send'];
+}
+
+async function start({ reachable = true, configured = true, rows = [], send = vi.fn(async () => ({})) }: Start = {}) {
+  const sql = new FakeSql();
+  const service = createOfflineQueueService({ inShell: () => true, open: async () => sql.database(), send });
+  for (const r of rows) await service.enqueue(r);
+  probe.mockResolvedValue({ ok: reachable, reachable });
+  useConfigStore.setState({ isConfigured: configured });
+  useAppStateStore.setState({ isOnline: true });
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <ConnectionStatusIndicator />
+    </QueryClientProvider>,
+  );
+  await advance(0);
+  return { sql, service, send };
+}
+
+const statusButton = () => document.querySelector<HTMLButtonElement>('[data-status]')!;
+const syncButton = () => screen.queryByRole('button', { name: /Synchroni/ });
+
+beforeEach(() => {
+  probe.mockReset();
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('status indicator', () => {
+  it.each([
+    ['unreachable server', { reachable: false, rows: [row('a')] }, 'offline', 'Hors ligne', null],
+    ['reachable, nothing queued', {}, 'online', 'En ligne', null],
+    ['reachable, one request being replayed', { rows: [row('a')], send: () => new Promise<never>(() => {}) }, 'pending', '1 opération en attente', 'Synchronisation...'],
+    ['reachable, a conflict', { rows: [row('a', { status: 'conflict' })] }, 'online', 'En ligne1 conflit', null],
+  ] as const)('%s', async (_, options, status, text, sync) => {
+    await start(options);
+    expect(statusButton()).toHaveAttribute('data-status', status);
+    expect(statusButton()).toHaveTextContent(text);
+    expect(syncButton()?.textContent ?? null).toBe(sync);
+    if (sync) expect(syncButton()).toBeDisabled();
+  });
+
+  it('replays at once and then every 5 s while reachable and pending', async () => {
+    const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValueOnce(networkError()).mockResolvedValue({});
+    await start({ rows: [row('a')], send });
+    expect(send).toHaveBeenCalledTimes(1);
+    expect(statusButton()).toHaveTextContent('1 opération en attente');
+    expect(syncButton()).toHaveTextContent('Synchroniser');
+
+    await advance(5000);
+    expect(send).toHaveBeenCalledTimes(2);
+    expect(statusButton()).toHaveTextContent('En ligne');
+    expect(syncButton()).toBeNull();
+  });
+
+  it('never replays on an unconfigured kiosk, and does not probe it', async () => {
+    const { send } = await start({ configured: false, rows: [row('a')] });
+    await advance(30_000);
+    expect(probe).not.toHaveBeenCalled();
+    expect(send).not.toHaveBeenCalled();
+  });
+
+  it('probes every 30 s and shows the server as it last answered', async () => {
+    await start();
+    expect(statusButton()).toHaveTextContent('En ligne');
+    probe.mockResolvedValue({ ok: false, reachable: false });
+    await advance(29_000);
+    expect(statusButton()).toHaveTextContent('En ligne');
+    await advance(1000);
+    expect(statusButton()).toHaveTextContent('Hors ligne');
+    expect(probe).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('sync now', () => {
+  it.each([
+    ['requests still failing', () => Promise.reject(networkError()), 'warning', 'Synchronisation incomplète (2 en attente)'],
+    ['the server taking them', () => Promise.resolve({}), 'success', 'Synchronisation terminée'],
+  ] as const)('reports the outcome with %s', async (_, manualOutcome, kind, text) => {
+    const shown = vi.spyOn(toast, kind);
+    const send = vi.fn<OfflineQueueDeps['send']>(() => Promise.reject(networkError()));
+    await start({ rows: [row('a'), row('b')], send });
+    expect(send).toHaveBeenCalledTimes(2); // the automatic run
+
+    send.mockImplementation(manualOutcome);
+    fireEvent.click(syncButton()!);
+    await advance(0);
+    expect(send).toHaveBeenCalledTimes(4);
+    expect(shown).toHaveBeenCalledWith(text);
+  });
+
+  it('says the sync failed when the queue cannot be read', async () => {
+    const shown = vi.spyOn(toast, 'error');
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { sql } = await start({ rows: [row('a')], send: () => Promise.reject(networkError()) });
+    sql.failOn(/^SELECT/);
+    fireEvent.click(syncButton()!);
+    await advance(0);
+    expect(shown).toHaveBeenCalledWith('Échec de la synchronisation');
+    expect(log).toHaveBeenCalledWith('Failed to process offline queue:', expect.any(Error));
+  });
+});
+
+describe('conflicts dialog', () => {
+  it('does nothing on a click without conflicts', async () => {
+    await start();
+    fireEvent.click(statusButton());
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('lists conflicts, keeps a card whose resolution failed, and closes after the last one', async () => {
+    const { sql } = await start({
+      rows: [
+        row('a', { status: 'conflict', conflictData: { conflictReason: 'Stock insuffisant' }, error: 'HTTP 409' }),
+        row('b', { status: 'conflict', url: '/kiosk/movements/5001/return-lines' }),
+      ],
+    });
+    expect(statusButton()).toHaveTextContent('2 conflits');
+    fireEvent.click(statusButton());
+    await advance(0);
+    const dialog = screen.getByRole('dialog', { name: 'Conflits de synchronisation' });
+    const cards = within(dialog).getAllByRole('listitem');
+    expect(cards.map((c) => c.querySelector('p')!.textContent)).toEqual([
+      'POST /kiosk/movements',
+      'POST /kiosk/movements/5001/return-lines',
+    ]);
+    expect(cards[0]).toHaveTextContent('Stock insuffisant');
+    expect(cards[0]).toHaveTextContent('HTTP 409');
+
+    sql.failOn(/^DELETE/);
+    fireEvent.click(within(cards[1]).getByRole('button', { name: 'Garder serveur' }));
+    await advance(0);
+    expect(within(dialog).getAllByRole('listitem')).toHaveLength(2);
+    sql.failNever();
+
+    fireEvent.click(within(cards[0]).getByRole('button', { name: 'Annuler' }));
+    await advance(0);
+    expect(within(dialog).getAllByRole('listitem')).toHaveLength(1);
+    expect(statusButton()).toHaveTextContent('1 conflit');
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Garder serveur' }));
+    await advance(0);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(sql.rows()).toEqual([expect.objectContaining({ status: 'failed', error: 'User cancelled' })]);
+  });
+});
