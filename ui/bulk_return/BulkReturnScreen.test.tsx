@@ -1,0 +1,185 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { Toaster } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { OpenRental } from '../core/api/operations/getOpenRentals';
+import { getOpenRentalsWithRenter } from '../core/api/operations/getOpenRentalsWithRenter';
+import { scanCode } from '../core/api/operations/scanCode';
+import { searchItems, type SearchResult } from '../core/api/operations/searchItems';
+import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
+import { useSettingsStore } from '../core/stores/settingsStore';
+import { useScanner } from '../scan/useScanner';
+import { BulkReturnScreen } from './BulkReturnScreen';
+
+vi.mock('../scan/useScanner', () => ({ useScanner: vi.fn() }));
+vi.mock('../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
+vi.mock('../core/api/operations/searchItems', () => ({ searchItems: vi.fn() }));
+vi.mock('../core/api/operations/submitBulkReturn', () => ({ submitBulkReturn: vi.fn() }));
+vi.mock('../core/api/operations/getOpenRentalsWithRenter', () => ({ getOpenRentalsWithRenter: vi.fn() }));
+
+function showScreen() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <QueryClientProvider client={client}>
+      <BulkReturnScreen />
+      <Toaster />
+    </QueryClientProvider>,
+  );
+}
+
+/** Delivers a code as the scanner binding of the shown screen would, and lets its look-up end. */
+async function scan(code: string) {
+  const { onScan } = vi.mocked(useScanner).mock.lastCall![0];
+  await act(async () => onScan(code));
+}
+
+const ITEMS = {
+  'ITM-MAG-001': { id: 101, uuid: 'i101', name: 'Caisse magasin', code: 'ITM-MAG-001', available_quantity: 3, is_consumable: false },
+  'RAL-025': { id: 106, uuid: 'i106', name: 'Rallonge 25 m', code: 'RAL-025', available_quantity: 0, is_consumable: false },
+};
+
+const rental = (id: number, status: string, renter: string | null, extra: Partial<OpenRental> = {}): OpenRental => ({
+  id,
+  uuid: `mov-${id}`,
+  status,
+  note: null,
+  expected_return_at: null,
+  created_at: '2025-06-01T08:00:00Z',
+  renter: renter === null ? null : { id, uuid: `r${id}`, name: renter },
+  items: [],
+  ...extra,
+});
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  useSettingsStore.setState({ soundEnabled: false });
+  vi.mocked(scanCode).mockImplementation(async (code) => {
+    const item = ITEMS[code as keyof typeof ITEMS] ?? null;
+    return { found: item !== null, type: 'item', item, variant: null, movement: null, renter: null };
+  });
+});
+
+describe('bulk-return screen', () => {
+  it('scan, submit, choose the rental of an ambiguous tool, submit again', async () => {
+    showScreen();
+    expect(screen.getByText('Scannez des outils pour les ajouter ici.')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Retourner 0 outil(s)' })).toBeDisabled();
+
+    await scan('RAL-025');
+    await scan('ITM-MAG-001');
+    await scan('RAL-025');
+    const list = screen.getByRole('list', { name: 'Retour groupé' });
+    expect(within(list).getAllByRole('listitem').map((line) => line.getAttribute('data-item-id'))).toEqual(['106', '101']);
+    expect(screen.getByRole('textbox', { name: 'Quantity for Rallonge 25 m' })).toHaveValue('2');
+
+    vi.mocked(submitBulkReturn).mockResolvedValueOnce({
+      results: [
+        { item_id: 106, status: 'ambiguous', stock_movement_id: null, candidate_stock_movement_ids: [5004, 5006, 5002] },
+        { item_id: 101, status: 'returned', stock_movement_id: 5001 },
+      ],
+      count: 2,
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 2 outil(s)' }));
+    expect(await screen.findByText('1 retournés, 1 en échec')).toBeInTheDocument();
+    const [line] = within(list).getAllByRole('listitem');
+    expect(within(list).getAllByRole('listitem')).toHaveLength(1);
+    expect(line).toHaveAttribute('data-border', 'amber');
+    expect(within(line!).getByText('Plusieurs emprunts ouverts — choisir lequel')).toBeInTheDocument();
+
+    // The picker lists the candidates in the order of the open rentals, not of the answer.
+    vi.mocked(getOpenRentalsWithRenter).mockResolvedValue([
+      rental(5001, 'ongoing', 'Magasin Festival'),
+      rental(5002, 'ongoing', 'Equipe Cuisine', { expected_return_at: '2025-06-02', note: 'Scène B' }),
+      rental(5004, 'overdue', 'Zoé Müller-Lefèvre'),
+      rental(5006, 'draft', null),
+    ]);
+    await userEvent.click(within(line!).getByRole('button', { name: 'Choisir un emprunt' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Quel emprunt clôturer ?' });
+    expect(dialog).toHaveAccessibleDescription(/^Rallonge 25 m — Cet outil est ouvert sur plusieurs emprunts/);
+    const choices = await within(dialog).findAllByRole('button');
+    expect(choices.map((choice) => choice.textContent)).toEqual([
+      'Equipe CuisineEmprunt #5002 · 2025-06-02 · En coursScène B',
+      'Zoé Müller-LefèvreEmprunt #5004 · En retard',
+      'Bénévole inconnuEmprunt #5006 · En traitement',
+    ]);
+    expect(getOpenRentalsWithRenter).toHaveBeenCalledOnce();
+    await userEvent.click(choices[1]!);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(within(line!).getByText('Emprunt #5004 sélectionné')).toBeInTheDocument();
+    expect(within(line!).queryByText('Plusieurs emprunts ouverts — choisir lequel')).toBeNull();
+
+    // "Change" offers the same rentals again.
+    await userEvent.click(within(line!).getByRole('button', { name: 'Changer' }));
+    expect(await within(await screen.findByRole('dialog')).findAllByRole('button')).toHaveLength(3);
+    await userEvent.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    vi.mocked(submitBulkReturn).mockResolvedValueOnce({
+      results: [{ item_id: 106, status: 'returned', stock_movement_id: 5004 }],
+      count: 1,
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
+    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 2, stock_movement_id: 5004 }]]);
+    expect(await screen.findByText('1 retournés, 0 en échec')).toBeInTheDocument();
+    expect(screen.getByText('Scannez des outils pour les ajouter ici.')).toBeInTheDocument();
+  });
+
+  it('error lines show the server message, or "Erreur" without one', async () => {
+    showScreen();
+    await scan('ITM-MAG-001');
+    await scan('RAL-025');
+    vi.mocked(submitBulkReturn).mockResolvedValueOnce({
+      results: [
+        { item_id: 101, status: 'error', stock_movement_id: null, message: 'Plus rendu que sorti' },
+        { item_id: 106, status: 'error', stock_movement_id: null },
+      ],
+      count: 2,
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 2 outil(s)' }));
+    await screen.findByText('0 retournés, 2 en échec');
+    const lines = within(screen.getByRole('list', { name: 'Retour groupé' })).getAllByRole('listitem');
+    expect(lines.map((line) => [line.getAttribute('data-border'), line.querySelector('p.text-red-600')?.textContent])).toEqual([
+      ['red', 'Plus rendu que sorti'],
+      ['red', 'Erreur'],
+    ]);
+  });
+});
+
+describe('search', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('searches from two characters, 250 ms after typing, lists units instead of their item, and adds a pick', async () => {
+    vi.useFakeTimers();
+    const result = (type: 'item' | 'variant', id: number, name: string, code: string): SearchResult =>
+      ({ type, id, item_id: 104, uuid: `u${id}`, name, code });
+    vi.mocked(searchItems).mockResolvedValue([
+      result('item', 104, 'Radio Motorola DP1400', 'RAD-DP1400'),
+      result('variant', 401, 'Radio Motorola DP1400 — DP-24-0001', 'RAD-001'),
+      result('variant', 402, 'Radio Motorola DP1400 — DP-24-0002', 'RAD-002'),
+    ]);
+    showScreen();
+    const field = screen.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' });
+    const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+    fireEvent.change(field, { target: { value: ' r ' } });
+    await wait(300);
+    expect(searchItems).not.toHaveBeenCalled();
+    fireEvent.change(field, { target: { value: ' ra ' } });
+    await wait(249);
+    expect(searchItems).not.toHaveBeenCalled();
+    await wait(1);
+    expect(searchItems).toHaveBeenCalledExactlyOnceWith('ra', 10);
+    await wait(50);
+
+    const picks = screen.getAllByRole('button', { name: /DP1400/ });
+    expect(picks.map((pick) => pick.textContent)).toEqual([
+      'Radio Motorola DP1400 — DP-24-0001RAD-001',
+      'Radio Motorola DP1400 — DP-24-0002RAD-002',
+    ]);
+    fireEvent.click(picks[1]!);
+    expect(field).toHaveValue('');
+    expect(screen.getByRole('textbox', { name: 'Quantity for Radio Motorola DP1400 — DP-24-0002' })).toHaveValue('1');
+    expect(screen.queryByRole('button', { name: /RAD-00/ })).toBeNull();
+  });
+});

@@ -1,0 +1,87 @@
+// Search field and add button: typed or scanned codes are looked up on Enter or "add"; two
+// characters or more also search by name, and a result adds its item.
+import { Loader2, Plus, Search } from 'lucide-react';
+import { useRef, type FormEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { SearchResult } from '../core/api/operations/searchItems';
+
+export interface ItemSearchCardProps {
+  text: string;
+  onTextChange: (text: string) => void;
+  results: SearchResult[];
+  searching: boolean;
+  scanning: boolean;
+  submitting: boolean;
+  /** Looks the field's text up as a code; resolves when the look-up has ended. */
+  onLookUp: (code: string) => Promise<void>;
+  onPick: (result: SearchResult) => void;
+}
+
+export function ItemSearchCard({ text, onTextChange, results, searching, scanning, submitting, onLookUp, onPick }: ItemSearchCardProps) {
+  const { t } = useTranslation();
+  const field = useRef<HTMLInputElement>(null);
+  const busy = scanning || submitting;
+
+  async function handleSubmit(event: FormEvent) {
+    event.preventDefault();
+    if (busy || text.trim() === '') return;
+    await onLookUp(text);
+    // The field was disabled during the look-up; give it back for the next code.
+    field.current?.focus();
+  }
+
+  return (
+    <section className="space-y-3 rounded-xl border bg-card p-4 text-card-foreground shadow-sm">
+      <form className="flex gap-3" onSubmit={(event) => void handleSubmit(event)}>
+        <div className="relative flex-1">
+          <Search className="pointer-events-none absolute left-3 top-1/2 h-5 w-5 -translate-y-1/2 text-muted-foreground" aria-hidden />
+          <input
+            ref={field}
+            type="text"
+            className="h-12 w-full rounded-md border border-input bg-background pl-11 pr-11 text-lg focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring disabled:opacity-50"
+            placeholder={t('bulkReturn.searchPlaceholder')}
+            aria-label={t('bulkReturn.searchPlaceholder')}
+            autoComplete="off"
+            value={text}
+            disabled={busy}
+            onChange={(event) => onTextChange(event.target.value)}
+          />
+          {searching && (
+            <Loader2
+              className="absolute right-3 top-1/2 h-5 w-5 -translate-y-1/2 animate-spin text-muted-foreground"
+              data-testid="search-spinner"
+              aria-hidden
+            />
+          )}
+        </div>
+        <button
+          type="submit"
+          className="flex h-12 min-w-28 items-center justify-center rounded-md bg-primary px-6 text-lg font-semibold text-primary-foreground hover:bg-primary/90 disabled:pointer-events-none disabled:opacity-50"
+          disabled={busy || text.trim() === ''}
+        >
+          {scanning ? <Loader2 className="h-5 w-5 animate-spin" aria-label={t('common.add')} /> : t('common.add')}
+        </button>
+      </form>
+      {results.length > 0 && (
+        <ul className="space-y-2">
+          {results.map((result) => (
+            <li key={`${result.type}-${result.id}`}>
+              <button
+                type="button"
+                className="flex min-h-14 w-full items-center gap-3 rounded-md border border-input px-4 py-2 text-left hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
+                disabled={submitting}
+                onClick={() => onPick(result)}
+              >
+                <span className="min-w-0 flex-1">
+                  <span className="block truncate font-medium">{result.name}</span>
+                  {result.code && <span className="block text-sm text-muted-foreground">{result.code}</span>}
+                </span>
+                <Plus className="h-5 w-5 shrink-0" aria-hidden />
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}

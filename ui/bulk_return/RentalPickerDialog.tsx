@@ -1,0 +1,74 @@
+// The choice of the rental to close for a tool that is open on several rentals.
+import { Loader2 } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { errorText } from '../core/api/errors';
+import type { OpenRental } from '../core/api/operations/getOpenRentals';
+import { Dialog } from './Dialog';
+import { rentalStatusLabel } from './lineStatus';
+import type { ReturnLine } from './returnList';
+import { useRentalCandidates } from './useRentalCandidates';
+
+export interface RentalPickerDialogProps {
+  line: ReturnLine;
+  candidateIds: readonly number[];
+  onChoose: (rentalId: number) => void;
+  onClose: () => void;
+}
+
+export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: RentalPickerDialogProps) {
+  const { t } = useTranslation();
+  const { loading, error, candidates } = useRentalCandidates(true, candidateIds);
+
+  let body;
+  if (loading) {
+    body = (
+      <p className="flex items-center gap-2 py-6 text-muted-foreground">
+        <Loader2 className="h-5 w-5 animate-spin" aria-hidden />
+        {t('bulkReturn.loadingCandidates')}
+      </p>
+    );
+  } else if (error) {
+    body = <p className="py-6 text-red-600">{errorText(error, t('bulkReturn.candidatesLoadError'), t)}</p>;
+  } else if (candidates.length === 0) {
+    body = <p className="py-6 text-muted-foreground">{t('bulkReturn.candidatesLoadError')}</p>;
+  } else {
+    body = (
+      <ul className="max-h-[60vh] space-y-2 overflow-y-auto">
+        {candidates.map((rental) => (
+          <li key={rental.id}>
+            <CandidateButton rental={rental} chosen={rental.id === line.stock_movement_id} onClick={() => onChoose(rental.id)} />
+          </li>
+        ))}
+      </ul>
+    );
+  }
+
+  return (
+    <Dialog onClose={onClose} title={t('bulkReturn.chooseRentalTitle')} description={`${line.name} — ${t('bulkReturn.chooseRentalSubtitle')}`}>
+      <div className="mt-4">{body}</div>
+    </Dialog>
+  );
+}
+
+function CandidateButton({ rental, chosen, onClick }: { rental: OpenRental; chosen: boolean; onClick: () => void }) {
+  const { t } = useTranslation();
+  const details = [t('return.rentalId', { id: rental.id })];
+  if (rental.expected_return_at) details.push(rental.expected_return_at);
+  details.push(rentalStatusLabel(rental.status, t));
+  return (
+    <button
+      type="button"
+      aria-pressed={chosen}
+      className={
+        'min-h-14 w-full rounded-lg border p-4 text-left hover:bg-accent focus-visible:outline-none focus-visible:ring-2 ' +
+        'focus-visible:ring-ring ' +
+        (chosen ? 'border-primary' : 'border-input')
+      }
+      onClick={onClick}
+    >
+      <span className="block text-lg font-bold">{rental.renter?.name || t('bulkReturn.unknownRenter')}</span>
+      <span className="block text-sm text-muted-foreground">{details.join(' · ')}</span>
+      {rental.note && <span className="mt-1 block text-sm">{rental.note}</span>}
+    </button>
+  );
+}

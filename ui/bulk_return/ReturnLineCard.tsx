@@ -1,0 +1,82 @@
+// One tool of the list: name, code and outcome at the left; rental choice, quantity and removal
+// at the right.
+import { Trash2, TriangleAlert } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { QuantityStepper } from '../core/components/QuantityStepper';
+import { lineLook, type LineTone } from './lineStatus';
+import type { ReturnLine, ReturnResult } from './returnList';
+
+export interface ReturnLineCardProps {
+  line: ReturnLine;
+  result: ReturnResult | undefined;
+  disabled: boolean;
+  onQuantity: (quantity: number) => void;
+  onRemove: () => void;
+  onPickRental: () => void;
+}
+
+const BORDER = { normal: 'border-border', red: 'border-red-500', amber: 'border-amber-500' } as const;
+const TEXT: Record<LineTone, string> = {
+  normal: 'text-muted-foreground',
+  green: 'text-green-600',
+  red: 'text-red-600',
+  amber: 'text-amber-600',
+};
+
+export function ReturnLineCard({ line, result, disabled, onQuantity, onRemove, onPickRental }: ReturnLineCardProps) {
+  const { t } = useTranslation();
+  const look = lineLook(line, result, t);
+
+  return (
+    <li
+      data-item-id={line.item_id}
+      data-border={look.border}
+      className={`flex items-center gap-4 rounded-lg border-2 bg-card p-4 text-card-foreground shadow-sm ${BORDER[look.border]}`}
+    >
+      <div className="min-w-0 flex-1">
+        <p className="truncate text-lg font-bold" title={line.name}>
+          {line.name}
+        </p>
+        {line.code && <p className="text-sm text-muted-foreground">{line.code}</p>}
+        {look.status && <p className={`text-sm font-medium ${TEXT[look.status.tone]}`}>{look.status.text}</p>}
+        {line.stock_movement_id !== undefined && (
+          <p className="text-sm text-blue-600">
+            {t('bulkReturn.selectedRental', { id: line.stock_movement_id })}{' '}
+            <button type="button" className="min-h-11 px-1 underline disabled:opacity-50" disabled={disabled} onClick={onPickRental}>
+              {t('bulkReturn.changeRental')}
+            </button>
+          </p>
+        )}
+      </div>
+      <div className="flex shrink-0 items-center gap-3">
+        {look.needsRental && (
+          <button
+            type="button"
+            className="flex h-11 items-center gap-2 rounded-md border border-input px-3 text-sm font-medium hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
+            disabled={disabled}
+            onClick={onPickRental}
+          >
+            <TriangleAlert className="h-4 w-4 text-amber-500" aria-hidden />
+            {t('bulkReturn.chooseRental')}
+          </button>
+        )}
+        <QuantityStepper
+          value={line.quantity}
+          min={1}
+          onChange={onQuantity}
+          disabled={disabled}
+          label={t('bulkReturn.quantityFor', { name: line.name, defaultValue: 'Quantity for {{name}}' })}
+        />
+        <button
+          type="button"
+          className="flex h-12 w-12 items-center justify-center rounded-md text-red-600 hover:bg-red-50 disabled:pointer-events-none disabled:opacity-50 dark:hover:bg-red-950"
+          aria-label={t('bulkReturn.removeLine', { name: line.name, defaultValue: 'Remove {{name}}' })}
+          disabled={disabled}
+          onClick={onRemove}
+        >
+          <Trash2 className="h-5 w-5" aria-hidden />
+        </button>
+      </div>
+    </li>
+  );
+}

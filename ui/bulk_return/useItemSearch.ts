@@ -1,0 +1,48 @@
+// The search field of the bulk-return screen: its text, the term it settles on 250 ms after the
+// last keystroke, and the matching items.
+import { keepPreviousData, useQuery } from '@tanstack/react-query';
+import { useCallback, useEffect, useState } from 'react';
+import { searchItems } from '../core/api/operations/searchItems';
+import { withoutListedItems } from './searchResults';
+
+export const SEARCH_DEBOUNCE_MS = 250;
+export const SEARCH_LIMIT = 10;
+const MIN_TERM_LENGTH = 2;
+
+function termOf(text: string): string {
+  const trimmed = text.trim();
+  return trimmed.length >= MIN_TERM_LENGTH ? trimmed : '';
+}
+
+export function useItemSearch() {
+  const [text, setText] = useState('');
+  const [term, setTerm] = useState('');
+
+  useEffect(() => {
+    const timer = setTimeout(() => setTerm(termOf(text)), SEARCH_DEBOUNCE_MS);
+    return () => clearTimeout(timer);
+  }, [text]);
+
+  const query = useQuery({
+    queryKey: ['kiosk', 'search', term, SEARCH_LIMIT],
+    queryFn: () => searchItems(term, SEARCH_LIMIT),
+    enabled: term !== '',
+    // While a new search runs the previous results stay shown.
+    placeholderData: keepPreviousData,
+  });
+
+  /** Empties the field and the results at once. */
+  const reset = useCallback(() => {
+    setText('');
+    setTerm('');
+  }, []);
+
+  return {
+    text,
+    setText,
+    term,
+    results: term !== '' && query.data ? withoutListedItems(query.data) : [],
+    searching: term !== '' && query.isFetching,
+    reset,
+  };
+}
