@@ -14,7 +14,8 @@ async function scan(page, code) {
 }
 
 test('two scanned tools are submitted together and each outcome is reported', async () => {
-  const page = await kiosk.open('/bulk-return', configuredKiosk());
+  // A generous gap limit: on a loaded machine the typed characters may arrive further apart.
+  const page = await kiosk.open('/bulk-return', configuredKiosk({ scannerTimeout: 500 }));
   await page.getByText('Scannez des outils pour les ajouter ici.').waitFor();
 
   await scan(page, 'ITM-MAG-001'); // out on rental 5001
