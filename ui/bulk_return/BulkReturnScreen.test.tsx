@@ -144,6 +144,20 @@ describe('bulk-return screen', () => {
       ['red', 'Erreur'],
     ]);
   });
+
+  it('a code typed or scanned into the field is looked up on Enter; the field is emptied whatever the outcome', async () => {
+    showScreen();
+    const field = screen.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' });
+    await userEvent.type(field, ' ITM-MAG-001 {Enter}');
+    expect(await screen.findByRole('textbox', { name: 'Quantity for Caisse magasin' })).toHaveValue('1');
+    expect(scanCode).toHaveBeenCalledExactlyOnceWith('ITM-MAG-001');
+    expect(field).toHaveValue('');
+
+    await userEvent.type(field, 'XYZ');
+    await userEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
+    expect(await screen.findByText('Code non reconnu : XYZ')).toBeInTheDocument();
+    expect(field).toHaveValue('');
+  });
 });
 
 describe('search', () => {

@@ -1,7 +1,7 @@
 // Search field and add button: typed or scanned codes are looked up on Enter or "add"; two
 // characters or more also search by name, and a result adds its item.
 import { Loader2, Plus, Search } from 'lucide-react';
-import { useRef, type FormEvent } from 'react';
+import { useEffect, useRef, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../core/api/operations/searchItems';
 
@@ -12,7 +12,7 @@ export interface ItemSearchCardProps {
   searching: boolean;
   scanning: boolean;
   submitting: boolean;
-  /** Looks the field's text up as a code; resolves when the look-up has ended. */
+  /** Looks the field's text up as a code. */
   onLookUp: (code: string) => Promise<void>;
   onPick: (result: SearchResult) => void;
 }
@@ -21,18 +21,25 @@ export function ItemSearchCard({ text, onTextChange, results, searching, scannin
   const { t } = useTranslation();
   const field = useRef<HTMLInputElement>(null);
   const busy = scanning || submitting;
+  const refocus = useRef(false);
 
-  async function handleSubmit(event: FormEvent) {
+  // The field is disabled during its look-up; once enabled again it takes the next code.
+  useEffect(() => {
+    if (busy || !refocus.current) return;
+    refocus.current = false;
+    field.current?.focus();
+  }, [busy]);
+
+  function handleSubmit(event: FormEvent) {
     event.preventDefault();
     if (busy || text.trim() === '') return;
-    await onLookUp(text);
-    // The field was disabled during the look-up; give it back for the next code.
-    field.current?.focus();
+    refocus.current = true;
+    void onLookUp(text);
   }
 
   return (
     <section className="space-y-3 rounded-xl border bg-card p-4 text-card-foreground shadow-sm">
-      <form className="flex gap-3" onSubmit={(event) => void handleSubmit(event)}>
+      <form className="flex gap-3" onSubmit={handleSubmit}>
         <div className="relative flex-1">
           <Search className="pointer-events-none absolute left-3 top-1/2 h-5 w-5 -translate-y-1/2 text-muted-foreground" aria-hidden />
           <input
