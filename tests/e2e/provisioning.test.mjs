@@ -1,6 +1,6 @@
 // Boot-time provisioning in the real window: a provisioning.json left in the per-user application
 // folder of a new kiosk configures it at first start, with the token kept in the Secret Service.
-// Runs under dbus-run-session (a session bus for the keyring) and a display (Xvfb).
+// Needs a display (Xvfb); each kiosk gets a session bus and a keyring of its own.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
@@ -11,26 +11,82 @@ import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** A Secret Service for one profile: gnome-keyring with its login keyring unlocked, in `home`. */
-async function startKeyring(home) {
-  const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-    env: { ...process.env, HOME: home },
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  const exited = new Promise((resolve) => daemon.once('exit', resolve));
-  daemon.stdin.end('e2e-keyring-password');
+// A private session bus: no service directories, so nothing is started on demand (a keyring the
+// bus started by itself would be locked and prompt), and no other test's keyring is in the way.
+const SESSION_BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
+/** Starts `command` with `input` on its standard input; resolves with it and the first line it prints. */
+async function startPrinting(command, args, { input = '', ...options } = {}) {
+  const child = spawn(command, args, { ...options, stdio: ['pipe', 'pipe', 'inherit'] });
+  child.stdin.end(input);
+  const exited = new Promise((resolve) => child.once('exit', resolve));
   const line = await new Promise((resolve, reject) => {
-    createInterface({ input: daemon.stdout }).once('line', resolve);
-    daemon.once('exit', (code) => reject(new Error(`gnome-keyring-daemon ended early (${code})`)));
+    createInterface({ input: child.stdout }).once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`${command} ended early (${code})`)));
   });
-  const env = Object.fromEntries(line.split('\n').map((pair) => pair.split(/=(.*)/s).slice(0, 2)));
   return {
-    env,
+    child,
+    line,
     async stop() {
-      daemon.kill('SIGTERM');
+      child.kill('SIGTERM');
       await exited;
     },
   };
+}
+
+/**
+ * A Secret Service for one profile, on a session bus of its own: gnome-keyring with its login
+ * keyring unlocked, kept in the profile's home. `env` is what the kiosk needs to reach it.
+ */
+async function startKeyring(profile) {
+  const config = join(profile.root, 'session-bus.conf');
+  writeFileSync(config, SESSION_BUS_CONFIG);
+  const bus = await startPrinting('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1']);
+  const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.line };
+  let daemon;
+  try {
+    daemon = await startPrinting('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+      env: { ...busEnv, HOME: profile.home },
+      input: 'e2e-keyring-password',
+    });
+    const [name, value] = daemon.line.split(/=(.*)/s);
+    for (let tries = 0; !/true/.test(hasOwner(busEnv)); tries++) {
+      if (tries > 300) throw new Error('gnome-keyring-daemon never took org.freedesktop.secrets');
+      await sleep(100);
+    }
+    return {
+      env: { DBUS_SESSION_BUS_ADDRESS: bus.line, [name]: value },
+      async stop() {
+        await daemon.stop();
+        await bus.stop();
+      },
+    };
+  } catch (error) {
+    await daemon?.stop();
+    await bus.stop();
+    throw error;
+  }
+}
+
+function hasOwner(env) {
+  return execFileSync(
+    'gdbus',
+    ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+      '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets'],
+    { env, encoding: 'utf8' },
+  );
 }
 
 /** openbox on the test display: full screen needs a window manager. */
@@ -57,7 +113,7 @@ async function provisionedProfile(name, content) {
   mkdirSync(profile.appData, { recursive: true });
   const file = join(profile.appData, 'provisioning.json');
   writeFileSync(file, typeof content === 'string' ? content : JSON.stringify(content));
-  const keyring = await startKeyring(profile.home);
+  const keyring = await startKeyring(profile);
   return {
     profile,
     file,
@@ -87,14 +143,14 @@ function filesHolding(dir, text) {
   return found;
 }
 
-/** Items of the Secret Service with these attributes, asked over D-Bus. */
-function secretItems(attributes) {
+/** Items of the Secret Service on the bus of `env` with these attributes. */
+function secretItems(env, attributes) {
   const dict = `{${Object.entries(attributes).map(([k, v]) => `'${k}': '${v}'`).join(', ')}}`;
   const out = execFileSync(
     'gdbus',
     ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path', '/org/freedesktop/secrets',
       '--method', 'org.freedesktop.Secret.Service.SearchItems', dict],
-    { encoding: 'utf8' },
+    { env: { ...process.env, ...env }, encoding: 'utf8' },
   );
   return [...out.matchAll(/'(\/org\/freedesktop\/secrets\/[^']+)'/g)].map((m) => m[1]);
 }
@@ -132,7 +188,7 @@ describe('boot-time provisioning', () => {
         await kiosk.close();
       }
       // The entry is an item of the Secret Service itself, under the kiosk's service name.
-      assert.equal(secretItems({ service: 'com.kelvora.kiosk', key: 'api_token' }).length, 1);
+      assert.equal(secretItems(setup.keyring.env, { service: 'com.kelvora.kiosk', key: 'api_token' }).length, 1);
       // The local storage files exist (the configuration entry is in them) but never hold the token.
       assert.notDeepEqual(filesHolding(setup.profile.data, 'kelvora-kiosk-config'), []);
       assert.deepEqual(filesHolding(setup.profile.root, token), []);
