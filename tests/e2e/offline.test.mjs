@@ -1,0 +1,208 @@
+// The offline queue in the real window against the demo inventory server: a write queued while
+// the server drops every connection survives a restart of the kiosk and is then replayed, once,
+// even though the server's first answer to it is lost. Needs a display (Xvfb); the kiosk gets a
+// session bus and a keyring of its own for its token.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+import { KIOSK_BINARY, launchKiosk, makeProfile } from './lib/kiosk.mjs';
+
+const DEMO_SERVER = join(dirname(KIOSK_BINARY), 'kelvora-demo-server');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Waits until `check` holds; the bound only ends a test that is already failing. */
+async function until(check, what, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(200);
+  }
+}
+
+// A private session bus: no service directories, so nothing is started on demand.
+const SESSION_BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
+/**
+ * Starts `command`, gives it `input` on standard input, and resolves once `ready` matches a line
+ * it prints; collects its lines.
+ */
+async function startPrinting(command, args, { input, ready = () => true, ...options } = {}) {
+  const child = spawn(command, args, { ...options, stdio: ['pipe', 'pipe', 'ignore'] });
+  child.stdin.end(input);
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const lines = [];
+  await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      lines.push(line);
+      if (ready(line)) resolve();
+    });
+    child.once('exit', (code) => reject(new Error(`${command} ended early (${code})`)));
+  });
+  return {
+    child,
+    lines,
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+/** gnome-keyring with an unlocked login keyring on a bus of its own; `env` lets the kiosk reach it. */
+async function startKeyring(profile) {
+  const config = join(profile.root, 'session-bus.conf');
+  writeFileSync(config, SESSION_BUS_CONFIG);
+  const bus = await startPrinting('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1']);
+  const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.lines[0] };
+  let daemon;
+  try {
+    daemon = await startPrinting('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+      env: { ...busEnv, HOME: profile.home },
+      input: 'e2e-keyring-password',
+    });
+    const [name, value] = daemon.lines[0].split(/=(.*)/s);
+    const owned = () =>
+      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
+        '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets'],
+      { env: busEnv, encoding: 'utf8' }).includes('true');
+    await until(owned, 'the keyring to own org.freedesktop.secrets');
+    return {
+      env: { DBUS_SESSION_BUS_ADDRESS: bus.lines[0], [name]: value },
+      async stop() {
+        await daemon.stop();
+        await bus.stop();
+      },
+    };
+  } catch (error) {
+    await daemon?.stop();
+    await bus.stop();
+    throw error;
+  }
+}
+
+/** The demo server on free ports, with its token in a file; `admin` calls its admin API. */
+async function startDemoServer(root, token) {
+  const tokenFile = join(root, 'token');
+  writeFileSync(tokenFile, `${token}\n`);
+  const server = await startPrinting(
+    DEMO_SERVER,
+    ['--port', '0', '--admin-port', '0', '--db', join(root, 'demo.sqlite'), '--token-file', tokenFile],
+    { ready: (line) => line.startsWith('listening on ') },
+  );
+  const address = (prefix) => server.lines.find((l) => l.startsWith(prefix)).slice(prefix.length);
+  const adminOrigin = `http://${address('admin on ')}`;
+  return {
+    origin: `http://${address('listening on ')}`,
+    async admin(method, path, body) {
+      const res = await fetch(adminOrigin + path, {
+        method,
+        headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      assert.ok(res.ok, `${method} ${path}: ${res.status}`);
+      return res.json();
+    },
+    stop: () => server.stop(),
+  };
+}
+
+describe('offline queue in the real window', () => {
+  const token = `e2e-offline-${process.pid}`;
+  let profile;
+  let keyring;
+  let server;
+  const requestLog = async () => (await server.admin('GET', '/log')).data;
+
+  before(async () => {
+    profile = makeProfile('offline');
+    server = await startDemoServer(profile.root, token);
+    mkdirSync(profile.appData, { recursive: true });
+    writeFileSync(join(profile.appData, 'provisioning.json'), JSON.stringify({ version: 1, apiBaseUrl: server.origin, apiToken: token }));
+    keyring = await startKeyring(profile);
+  });
+  after(async () => {
+    await server?.stop();
+    await keyring?.stop();
+    profile?.remove();
+  });
+
+  const status = (kiosk) => kiosk.session.execute('return document.querySelector("[data-status]")?.dataset.status ?? null');
+  const stats = (kiosk) =>
+    kiosk.session.executeAsync('const done = arguments[0]; window.__kelvoraOfflineQueue.getStats().then(done, (e) => done(String(e)));');
+  const queueRows = async (kiosk) => {
+    await kiosk.session.invoke('sql.load', { db: 'sqlite:offline_queue.db' });
+    const answer = await kiosk.session.invoke('sql.select', {
+      db: 'sqlite:offline_queue.db',
+      query: 'SELECT id, status, retry_count FROM request_queue',
+      values: [],
+    });
+    assert.equal(answer.ok, true, JSON.stringify(answer));
+    return answer.value;
+  };
+
+  test('a write queued while the server drops connections survives a restart and is applied once', async () => {
+    const note = `offline e2e ${process.pid}`;
+    const movement = { kind: 'consumption', renter_id: 6, note, lines: [{ item_id: 103, quantity: 1 }] };
+
+    // Every request is dropped without an answer: the probe finds the server unreachable.
+    await server.admin('POST', '/faults', { path_prefix: '/', drop: true });
+    let kiosk = await launchKiosk(profile, { env: keyring.env });
+    let id;
+    try {
+      await until(async () => (await status(kiosk)) === 'offline', 'the indicator to show offline');
+      const queued = await kiosk.session.executeAsync(
+        `const [request, done] = arguments;
+         window.__kelvoraOfflineQueue.enqueue(request).then((id) => done({ id }), (e) => done({ error: String(e) }));`,
+        { url: '/kiosk/movements', method: 'POST', data: movement, headers: {}, retryCount: 0, maxRetries: 3, status: 'pending' },
+      );
+      assert.ok(queued.id, JSON.stringify(queued));
+      id = queued.id;
+      assert.deepEqual(await stats(kiosk), { pending: 1, failed: 0, conflicts: 0, total: 1 });
+      assert.deepEqual(await queueRows(kiosk), [{ id, status: 'pending', retry_count: 0 }]);
+    } finally {
+      await kiosk.close();
+    }
+    const before = (await requestLog()).filter((e) => e.path.startsWith('/kiosk/movements'));
+    assert.deepEqual(before, [], 'nothing was sent while the server was unreachable');
+
+    // Back up, but the first answer to the write is lost after it has been committed.
+    await server.admin('DELETE', '/faults');
+    await server.admin('POST', '/faults', { method: 'POST', path_prefix: '/kiosk/movements', commit_then_drop: true, count: 1 });
+    kiosk = await launchKiosk(profile, { env: keyring.env });
+    try {
+      await until(async () => (await stats(kiosk))?.total === 0, 'the queued write to be replayed');
+      assert.equal(await status(kiosk), 'online');
+      assert.deepEqual(await queueRows(kiosk), []);
+    } finally {
+      await kiosk.close();
+    }
+
+    const posts = (await requestLog()).filter((e) => e.method === 'POST' && e.path === '/kiosk/movements');
+    assert.deepEqual(
+      posts.map(({ idempotency_key, fault, replayed }) => ({ idempotency_key, fault, replayed })),
+      [
+        { idempotency_key: id, fault: 'commit_then_drop', replayed: false },
+        { idempotency_key: id, fault: null, replayed: true },
+      ],
+    );
+    const movements = (await server.admin('GET', '/state/movements')).data.filter((m) => m.note === note);
+    assert.equal(movements.length, 1, JSON.stringify(movements));
+  });
+});
