@@ -146,22 +146,23 @@ describe('facilities in the real window', () => {
 
   test('sql statements reach a database in the per-user folder', async () => {
     const s = kiosk.session;
-    const db = 'sqlite:offline_queue.db';
+    // A database of its own: the UI's offline queue owns offline_queue.db in the same folder.
+    const db = 'sqlite:e2e_probe.db';
     assert.deepEqual(await s.invoke('sql.load', { db }), { ok: true, value: db });
     const run = (query, values = []) => s.invoke('sql.execute', { db, query, values });
     assert.equal(
-      (await run('CREATE TABLE IF NOT EXISTS request_queue (id TEXT PRIMARY KEY, url TEXT NOT NULL, data TEXT, timestamp INTEGER NOT NULL)')).ok,
+      (await run('CREATE TABLE IF NOT EXISTS probe_rows (id TEXT PRIMARY KEY, url TEXT NOT NULL, data TEXT, timestamp INTEGER NOT NULL)')).ok,
       true,
     );
-    assert.deepEqual(await run('INSERT INTO request_queue (id, url, data, timestamp) VALUES ($1, $2, $3, $4)', ['r-1', '/kiosk/movements', null, 1765900000001]), {
+    assert.deepEqual(await run('INSERT INTO probe_rows (id, url, data, timestamp) VALUES ($1, $2, $3, $4)', ['r-1', '/kiosk/movements', null, 1765900000001]), {
       ok: true,
       value: { rowsAffected: 1, lastInsertId: 1 },
     });
-    assert.deepEqual(await s.invoke('sql.select', { db, query: 'SELECT * FROM request_queue WHERE id = $1', values: ['r-1'] }), {
+    assert.deepEqual(await s.invoke('sql.select', { db, query: 'SELECT * FROM probe_rows WHERE id = $1', values: ['r-1'] }), {
       ok: true,
       value: [{ id: 'r-1', url: '/kiosk/movements', timestamp: 1765900000001 }],
     });
-    assert.ok(existsSync(join(profile.appData, 'offline_queue.db')));
+    assert.ok(existsSync(join(profile.appData, 'e2e_probe.db')));
     assert.deepEqual(await s.invoke('sql.load', { db: 'sqlite:../escape.db' }), {
       ok: false,
       error: 'invalid database name "../escape.db": expected a plain file name in the application folder',
