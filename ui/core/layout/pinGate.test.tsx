@@ -19,6 +19,7 @@ async function start({ pin = '', kiosk = false } = {}) {
   const router = createMemoryRouter(createRoutes(stubScreens), { initialEntries: ['/cockpit'] });
   render(<RouterProvider router={router} />);
   await screen.findByRole('heading', { name: 'cockpit screen' });
+  await act(async () => {}); // the layout's effects (the key listener among them) have run
   return router;
 }
 
@@ -116,6 +117,7 @@ describe('gate with a PIN', () => {
   it('a keypad digit fills the first empty box without a check while the last is still empty', async () => {
     await start({ pin: '4321' });
     await openSettings();
+    await waitFor(() => expect(boxes()[0]).toHaveFocus()); // the opening focus has been given
     await userEvent.type(boxes()[0], '1');
     await userEvent.type(boxes()[2], '3');
     await keypad('2');
