@@ -1,43 +1,15 @@
 // The page's facilities through the real window: HTTP to a loopback server, SQL in the
 // per-user application folder, and the main window's kiosk operations under a window manager.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { startWindowManager, until } from './lib/services.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Waits until `check` holds; the bound only ends a test that is already failing. */
-async function until(check, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  while (!(await check())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-/** openbox on the test display (full screen and decorations need a window manager). */
-async function startWindowManager() {
-  const wm = spawn('openbox', ['--replace', '--sm-disable', '--startup', 'echo openbox-ready'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const exited = new Promise((resolve) => wm.once('exit', resolve));
-  await new Promise((resolve, reject) => {
-    createInterface({ input: wm.stdout }).on('line', (line) => line === 'openbox-ready' && resolve());
-    wm.once('exit', (code) => reject(new Error(`openbox ended early (${code})`)));
-  });
-  return {
-    async stop() {
-      wm.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
-
 /** A loopback inventory server stand-in that records what reached it. */
 async function loopbackServer() {
   const seen = [];

@@ -6,32 +6,13 @@ import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { ROOT, launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { startHostService } from './lib/services.mjs';
 
 const UI = join(ROOT, 'ui');
 const UUID = '3f2504e0-4f89-41d3-9a0c-0305e82c3301';
-
-/** Starts with_cups.sh around a shell that prints CUPS_SERVER and waits until stop(). */
-async function startCups() {
-  const child = spawn(join(ROOT, 'host/tests/commands/with_cups.sh'), ['sh', '-c', 'printf "%s\\n" "$CUPS_SERVER"; read _'], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const server = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`with_cups.sh ended early (${code})`)));
-  });
-  return {
-    server,
-    async stop() {
-      child.stdin.end();
-      await exited;
-    },
-  };
-}
 
 /** The label modules as one script that sets `window.KelvoraLabels` when run in the page. */
 async function bundleLabels(dir) {
@@ -94,8 +75,8 @@ before(async () => {
   work = mkdtempSync(join(tmpdir(), 'kelvora-e2e-labels-'));
   script = await bundleLabels(work);
   profile = makeProfile('labels');
-  cups = await startCups();
-  kiosk = await launchKiosk(profile, { env: { CUPS_SERVER: cups.server } });
+  cups = await startHostService('with_cups.sh', [], 'CUPS_SERVER');
+  kiosk = await launchKiosk(profile, { env: { CUPS_SERVER: cups.value } });
   assert.equal(await kiosk.session.execute(script), true);
 });
 
@@ -130,7 +111,7 @@ test('a PNG label reaches the printer with the copies and media asked', async ()
     copies: 3,
   });
   assert.equal(failure, null);
-  assert.deepEqual(queueJobs(cups.server, 'TestQL', work), { jobs: 1, copies: [3], media: ['29x90mm'] });
+  assert.deepEqual(queueJobs(cups.value, 'TestQL', work), { jobs: 1, copies: [3], media: ['29x90mm'] });
 });
 
 test('a print the scheduler refuses fails with the print tool\'s text', async () => {

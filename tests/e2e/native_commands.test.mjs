@@ -1,36 +1,9 @@
 // Native commands through the real window: credentials in a real keyring and printers of a
 // private CUPS scheduler, both reached over the page's bridge.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
-import { ROOT, launchKiosk, makeProfile } from './lib/kiosk.mjs';
-
-const HELPERS = join(ROOT, 'host/tests/commands');
-
-/**
- * Starts one of the host's service helpers (with_cups.sh, with_secret_service.sh) around a shell
- * that prints the variable `name` and then waits for its standard input to close: the service
- * lives until stop(), which the helper answers by stopping what it started.
- */
-async function startService(script, args, name) {
-  const child = spawn(join(HELPERS, script), [...args, 'sh', '-c', `printf '%s\\n' "$${name}"; read _`], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`${script} ended early (${code})`)));
-  });
-  return {
-    value: line,
-    async stop() {
-      child.stdin.end();
-      await exited;
-    },
-  };
-}
+import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { startHostService } from './lib/services.mjs';
 
 describe('native commands in the real window', () => {
   let profile;
@@ -40,8 +13,8 @@ describe('native commands in the real window', () => {
 
   before(async () => {
     profile = makeProfile('commands');
-    cups = await startService('with_cups.sh', [], 'CUPS_SERVER');
-    keyring = await startService('with_secret_service.sh', ['keyring'], 'DBUS_SESSION_BUS_ADDRESS');
+    cups = await startHostService('with_cups.sh', [], 'CUPS_SERVER');
+    keyring = await startHostService('with_secret_service.sh', ['keyring'], 'DBUS_SESSION_BUS_ADDRESS');
     kiosk = await launchKiosk(profile, {
       env: { CUPS_SERVER: cups.value, DBUS_SESSION_BUS_ADDRESS: keyring.value },
     });

@@ -6,96 +6,12 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { KIOSK_BINARY, launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { startKeyring, startPrinting, until } from './lib/services.mjs';
 
 const DEMO_SERVER = join(dirname(KIOSK_BINARY), 'kelvora-demo-server');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** Waits until `check` holds; the bound only ends a test that is already failing. */
-async function until(check, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(200);
-  }
-}
-
-// A private session bus: no service directories, so nothing is started on demand.
-const SESSION_BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
-
-/**
- * Starts `command`, gives it `input` on standard input, and resolves once `ready` matches a line
- * it prints; collects its lines.
- */
-async function startPrinting(command, args, { input, ready = () => true, ...options } = {}) {
-  const child = spawn(command, args, { ...options, stdio: ['pipe', 'pipe', 'ignore'] });
-  child.stdin.end(input);
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const lines = [];
-  await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      lines.push(line);
-      if (ready(line)) resolve();
-    });
-    child.once('exit', (code) => reject(new Error(`${command} ended early (${code})`)));
-  });
-  return {
-    child,
-    lines,
-    async stop() {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
-
-/** gnome-keyring with an unlocked login keyring on a bus of its own; `env` lets the kiosk reach it. */
-async function startKeyring(profile) {
-  const config = join(profile.root, 'session-bus.conf');
-  writeFileSync(config, SESSION_BUS_CONFIG);
-  const bus = await startPrinting('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1']);
-  const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.lines[0] };
-  let daemon;
-  try {
-    daemon = await startPrinting('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-      env: { ...busEnv, HOME: profile.home },
-      input: 'e2e-keyring-password',
-    });
-    const [name, value] = daemon.lines[0].split(/=(.*)/s);
-    const owned = () =>
-      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path',
-        '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets'],
-      { env: busEnv, encoding: 'utf8' }).includes('true');
-    await until(owned, 'the keyring to own org.freedesktop.secrets');
-    return {
-      env: { DBUS_SESSION_BUS_ADDRESS: bus.lines[0], [name]: value },
-      async stop() {
-        await daemon.stop();
-        await bus.stop();
-      },
-    };
-  } catch (error) {
-    await daemon?.stop();
-    await bus.stop();
-    throw error;
-  }
-}
 
 /** The demo server on free ports, with its token in a file; `admin` calls its admin API. */
 async function startDemoServer(root, token) {
@@ -104,7 +20,7 @@ async function startDemoServer(root, token) {
   const server = await startPrinting(
     DEMO_SERVER,
     ['--port', '0', '--admin-port', '0', '--db', join(root, 'demo.sqlite'), '--token-file', tokenFile],
-    { ready: (line) => line.startsWith('listening on ') },
+    { ready: (line) => line.startsWith('listening on '), stderr: 'ignore' },
   );
   const address = (prefix) => server.lines.find((l) => l.startsWith(prefix)).slice(prefix.length);
   const adminOrigin = `http://${address('admin on ')}`;

@@ -5,107 +5,11 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { startKeyring, startWindowManager } from './lib/services.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// A private session bus: no service directories, so nothing is started on demand (a keyring the
-// bus started by itself would be locked and prompt), and no other test's keyring is in the way.
-const SESSION_BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
-
-/** Starts `command` with `input` on its standard input; resolves with it and the first line it prints. */
-async function startPrinting(command, args, { input = '', ...options } = {}) {
-  const child = spawn(command, args, { ...options, stdio: ['pipe', 'pipe', 'inherit'] });
-  child.stdin.end(input);
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const line = await new Promise((resolve, reject) => {
-    createInterface({ input: child.stdout }).once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`${command} ended early (${code})`)));
-  });
-  return {
-    child,
-    line,
-    async stop() {
-      child.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
-
-/**
- * A Secret Service for one profile, on a session bus of its own: gnome-keyring with its login
- * keyring unlocked, kept in the profile's home. `env` is what the kiosk needs to reach it.
- */
-async function startKeyring(profile) {
-  const config = join(profile.root, 'session-bus.conf');
-  writeFileSync(config, SESSION_BUS_CONFIG);
-  const bus = await startPrinting('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1']);
-  const busEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.line };
-  let daemon;
-  try {
-    daemon = await startPrinting('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-      env: { ...busEnv, HOME: profile.home },
-      input: 'e2e-keyring-password',
-    });
-    const [name, value] = daemon.line.split(/=(.*)/s);
-    for (let tries = 0; !/true/.test(hasOwner(busEnv)); tries++) {
-      if (tries > 300) throw new Error('gnome-keyring-daemon never took org.freedesktop.secrets');
-      await sleep(100);
-    }
-    return {
-      env: { DBUS_SESSION_BUS_ADDRESS: bus.line, [name]: value },
-      async stop() {
-        await daemon.stop();
-        await bus.stop();
-      },
-    };
-  } catch (error) {
-    await daemon?.stop();
-    await bus.stop();
-    throw error;
-  }
-}
-
-function hasOwner(env) {
-  return execFileSync(
-    'gdbus',
-    ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-      '--method', 'org.freedesktop.DBus.NameHasOwner', 'org.freedesktop.secrets'],
-    { env, encoding: 'utf8' },
-  );
-}
-
-/** openbox on the test display: full screen needs a window manager. */
-async function startWindowManager() {
-  const wm = spawn('openbox', ['--replace', '--sm-disable', '--startup', 'echo openbox-ready'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const exited = new Promise((resolve) => wm.once('exit', resolve));
-  await new Promise((resolve, reject) => {
-    createInterface({ input: wm.stdout }).on('line', (line) => line === 'openbox-ready' && resolve());
-    wm.once('exit', (code) => reject(new Error(`openbox ended early (${code})`)));
-  });
-  return {
-    async stop() {
-      wm.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
 
 /** A fresh kiosk profile with `content` as its provisioning.json, and a keyring of its own. */
 async function provisionedProfile(name, content) {
