@@ -1,0 +1,217 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { AxiosError, AxiosHeaders } from 'axios';
+import { useState } from 'react';
+import { Toaster } from 'sonner';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createRenter } from '../../core/api/operations/createRenter';
+import { searchRenters } from '../../core/api/operations/searchRenters';
+import type { Renter } from '../../core/api/types';
+import { initI18n } from '../../core/i18n';
+import { RenterPicker } from './RenterPicker';
+
+initI18n('fr');
+
+vi.mock('../../core/api/operations/searchRenters', () => ({ searchRenters: vi.fn() }));
+vi.mock('../../core/api/operations/createRenter', () => ({ createRenter: vi.fn() }));
+
+const renter = (id: number, name: string, phone?: string): Renter => ({ id, uuid: `r${id}`, name, phone });
+const ZOE = renter(4, 'Zoé Müller-Lefèvre', '+41 79 555 12 34');
+const LEA = renter(6, 'Léa Rochat');
+const MAGASIN = renter(1, 'Magasin Festival');
+const RECENT = [MAGASIN, LEA];
+
+let onSelect: ReturnType<typeof vi.fn<(renter: Renter) => void>>;
+
+/** The picker inside a holder that keeps the chosen renter, as the cockpit does. */
+function Holder() {
+  const [selected, setSelected] = useState<Renter | null>(null);
+  return (
+    <RenterPicker
+      selected={selected}
+      onSelect={(chosen) => {
+        onSelect(chosen);
+        setSelected(chosen);
+      }}
+      onClear={() => setSelected(null)}
+    />
+  );
+}
+
+async function show() {
+  render(
+    <>
+      <Holder />
+      <Toaster />
+    </>,
+  );
+  await act(async () => {});
+}
+
+const field = () => screen.getByRole('searchbox');
+
+/** Types the whole text at once, as one change of the field. */
+function type(text: string) {
+  fireEvent.change(field(), { target: { value: text } });
+}
+
+async function letSearchRun() {
+  await act(async () => {
+    vi.advanceTimersByTime(300);
+  });
+}
+
+const searchCalls = () => vi.mocked(searchRenters).mock.calls.filter(([text]) => text !== '');
+
+beforeEach(() => {
+  vi.clearAllMocks();
+  vi.useFakeTimers();
+  onSelect = vi.fn();
+  vi.mocked(searchRenters).mockImplementation(async (text) => (text === '' ? RECENT : [ZOE, LEA, MAGASIN]));
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('searching', () => {
+  it('shows the recent renters under two characters and sends no search', async () => {
+    await show();
+    expect(searchRenters).toHaveBeenCalledWith('', 8);
+    type(' z');
+    await letSearchRun();
+    expect(screen.getByText('Bénévoles récents')).toBeInTheDocument();
+    expect(screen.getByText('Magasin Festival')).toBeInTheDocument();
+    expect(searchCalls()).toEqual([]);
+    expect(screen.queryByRole('button', { name: /Créer/ })).not.toBeInTheDocument();
+  });
+
+  it('sends one search 300 ms after the last keystroke, with the text as typed', async () => {
+    await show();
+    type('zo');
+    type('zoé ');
+    await act(async () => {
+      vi.advanceTimersByTime(299);
+    });
+    expect(searchCalls()).toEqual([]);
+    await letSearchRun();
+    expect(searchCalls()).toEqual([['zoé ', 10]]);
+    expect(screen.getByText('Zoé Müller-Lefèvre')).toBeInTheDocument();
+    expect(screen.queryByText('Léa Rochat')).not.toBeInTheDocument();
+  });
+
+  it('cancels a scheduled search when the text falls under two characters', async () => {
+    await show();
+    type('zo');
+    expect(screen.getByTestId('renter-search-spinner')).toBeInTheDocument();
+    type('z');
+    expect(screen.queryByTestId('renter-search-spinner')).not.toBeInTheDocument();
+    await letSearchRun();
+    expect(searchCalls()).toEqual([]);
+  });
+
+  it('keeps an older answer from replacing the results of the current text', async () => {
+    const answers: Record<string, (renters: Renter[]) => void> = {};
+    vi.mocked(searchRenters).mockImplementation((text) =>
+      text === '' ? Promise.resolve(RECENT) : new Promise((resolve) => (answers[text] = resolve)),
+    );
+    await show();
+    type('ma');
+    await letSearchRun();
+    type('léa');
+    await letSearchRun();
+    await act(async () => answers['léa']([LEA]));
+    await act(async () => answers['ma']([MAGASIN]));
+    expect(screen.getByText('Léa Rochat')).toBeInTheDocument();
+    expect(screen.queryByText('Magasin Festival')).not.toBeInTheDocument();
+  });
+
+  it('offers to create the renter when the search fails', async () => {
+    vi.mocked(searchRenters).mockImplementation(async (text) => {
+      if (text === '') return RECENT;
+      throw new Error('down');
+    });
+    await show();
+    type('Paul');
+    await letSearchRun();
+    expect(screen.getByText('Aucun bénévole trouvé')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Créer « Paul »' })).toBeEnabled();
+  });
+});
+
+describe('keyboard', () => {
+  it('moves the highlight within the rows and chooses the highlighted one on Enter', async () => {
+    vi.mocked(searchRenters).mockImplementation(async (text) => (text === '' ? RECENT : [ZOE, LEA]));
+    await show();
+    type('xx');
+    await letSearchRun();
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(onSelect).not.toHaveBeenCalled();
+    fireEvent.keyDown(field(), { key: 'ArrowUp' });
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(onSelect).not.toHaveBeenCalled();
+    for (let i = 0; i < 3; i++) fireEvent.keyDown(field(), { key: 'ArrowDown' });
+    fireEvent.keyDown(field(), { key: 'ArrowUp' });
+    fireEvent.keyDown(field(), { key: 'ArrowUp' });
+    fireEvent.keyDown(field(), { key: 'ArrowDown' });
+    fireEvent.keyDown(field(), { key: 'Enter' });
+    expect(onSelect).toHaveBeenCalledWith(LEA);
+  });
+
+  it('keeps the text and results for when the renter is changed again', async () => {
+    await show();
+    type('zo');
+    await letSearchRun();
+    fireEvent.click(screen.getByText('Zoé Müller-Lefèvre'));
+    expect(screen.getByTestId('selected-renter')).toHaveTextContent('+41 79 555 12 34');
+    fireEvent.click(screen.getByRole('button', { name: 'Changer' }));
+    expect(field()).toHaveValue('zo');
+    expect(screen.getByText('Zoé Müller-Lefèvre')).toBeInTheDocument();
+  });
+});
+
+describe('creating a renter', () => {
+  const NEW = renter(9, 'Paul Martin');
+
+  it('sends the trimmed name, selects the new renter and empties the field', async () => {
+    vi.mocked(searchRenters).mockImplementation(async (text) => (text === '' ? RECENT : []));
+    vi.mocked(createRenter).mockResolvedValue(NEW);
+    await show();
+    type('  Paul Martin ');
+    await letSearchRun();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Créer « Paul Martin »' })));
+    expect(createRenter).toHaveBeenCalledWith('Paul Martin');
+    expect(onSelect).toHaveBeenCalledWith(NEW);
+    fireEvent.click(screen.getByRole('button', { name: 'Changer' }));
+    expect(field()).toHaveValue('');
+  });
+
+  const answered = (status: number, data: unknown) =>
+    new AxiosError('Request failed', 'ERR_BAD_RESPONSE', undefined, undefined, {
+      status,
+      statusText: '',
+      headers: {},
+      config: { headers: new AxiosHeaders() },
+      data,
+    });
+
+  it.each([
+    ['the server message', answered(422, { message: 'Nom déjà pris' }), 'Nom déjà pris'],
+    ['the status when the answer has no message', answered(500, {}), 'Erreur serveur (500)'],
+    ['the failure message without an answer', new AxiosError('Network Error', 'ERR_NETWORK'), 'Network Error'],
+    ['the create text for a failure without a message', new Error(''), "Impossible de créer l'emprunteur"],
+  ])('reports %s and keeps the text for a retry', async (_case, failure, text) => {
+    vi.mocked(searchRenters).mockImplementation(async (query) => (query === '' ? RECENT : []));
+    vi.mocked(createRenter).mockRejectedValue(failure);
+    await show();
+    type('Paul');
+    await letSearchRun();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Créer « Paul »' })));
+    await act(async () => {
+      vi.advanceTimersByTime(50);
+    });
+    expect(screen.getByText(text)).toBeInTheDocument();
+    expect(onSelect).not.toHaveBeenCalled();
+    expect(field()).toHaveValue('Paul');
+    expect(screen.getByRole('button', { name: 'Créer « Paul »' })).toBeEnabled();
+  });
+});

@@ -1,0 +1,116 @@
+// Chooses the volunteer being served. The cockpit owns the chosen renter; the picker only shows
+// it (with a button to change) or lets the user search, pick or create one.
+import { Loader2, UserPlus } from 'lucide-react';
+import { useEffect, useRef, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import type { Renter } from '../../core/api/types';
+import { isSearchable } from './renterMatch';
+import { RenterRow } from './RenterRow';
+import { SelectedRenterCard } from './SelectedRenterCard';
+import { useRenterPicker, type RenterPickerState } from './useRenterPicker';
+
+export interface RenterPickerProps {
+  selected: Renter | null;
+  onSelect: (renter: Renter) => void;
+  onClear?: () => void;
+  autoFocus?: boolean;
+}
+
+export function RenterPicker({ selected, onSelect, onClear, autoFocus = true }: RenterPickerProps) {
+  const picker = useRenterPicker(selected, onSelect);
+  if (selected) return <SelectedRenterCard renter={selected} onClear={onClear} />;
+  return <SearchForm picker={picker} onSelect={onSelect} autoFocus={autoFocus} />;
+}
+
+interface SearchFormProps {
+  picker: RenterPickerState;
+  onSelect: (renter: Renter) => void;
+  autoFocus: boolean;
+}
+
+function SearchForm({ picker, onSelect, autoFocus }: SearchFormProps) {
+  const { t } = useTranslation();
+  const list = useRef<HTMLUListElement>(null);
+
+  useEffect(() => {
+    if (picker.highlight < 0) return;
+    list.current?.children[picker.highlight]?.scrollIntoView?.({ block: 'nearest' });
+  }, [picker.highlight]);
+
+  const searchable = isSearchable(picker.query);
+  let below: ReactNode = null;
+  if (picker.results.length > 0) {
+    below = (
+      <ul ref={list} className="min-h-0 flex-1 space-y-1 overflow-y-auto" aria-label={t('renterSearch.placeholder')}>
+        {picker.results.map((renter, index) => (
+          <li key={renter.id}>
+            <RenterRow renter={renter} highlighted={index === picker.highlight} onClick={() => onSelect(renter)} />
+          </li>
+        ))}
+      </ul>
+    );
+  } else if (picker.searching && searchable) {
+    below = (
+      <div className="flex min-h-[120px] items-center justify-center sm:min-h-[160px]" role="status">
+        <Loader2 className="h-8 w-8 animate-spin text-muted-foreground" aria-hidden />
+      </div>
+    );
+  } else if (searchable) {
+    below = (
+      <div className="flex flex-col gap-3 py-2">
+        <p className="text-muted-foreground">{t('renterSearch.noResults')}</p>
+        <button
+          type="button"
+          onClick={() => void picker.create()}
+          disabled={picker.creating}
+          className="flex min-h-11 items-center justify-center gap-2 rounded-md bg-primary px-4 text-lg font-medium text-primary-foreground disabled:opacity-50 sm:min-h-12"
+        >
+          {picker.creating ? (
+            <Loader2 className="h-5 w-5 animate-spin" aria-hidden />
+          ) : (
+            <UserPlus className="h-5 w-5" aria-hidden />
+          )}
+          {t('renterSearch.create', { name: picker.query.trim() })}
+        </button>
+      </div>
+    );
+  } else if (picker.recent.length > 0) {
+    below = (
+      <section className="flex min-h-0 flex-1 flex-col gap-2">
+        <h3 className="text-sm font-semibold text-muted-foreground">{t('renterSearch.recentHeading')}</h3>
+        <ul className="min-h-0 flex-1 space-y-1 overflow-y-auto">
+          {picker.recent.map((renter) => (
+            <li key={renter.id}>
+              <RenterRow renter={renter} onClick={() => onSelect(renter)} />
+            </li>
+          ))}
+        </ul>
+      </section>
+    );
+  }
+
+  return (
+    <div className="flex h-full min-h-0 flex-col gap-3">
+      <div className="relative">
+        <input
+          type="search"
+          value={picker.query}
+          onChange={(event) => picker.setQuery(event.target.value)}
+          onKeyDown={picker.onKeyDown}
+          placeholder={t('renterSearch.placeholder')}
+          aria-label={t('renterSearch.placeholder')}
+          autoFocus={autoFocus}
+          className="h-12 w-full rounded-md border border-input bg-background px-3 pr-10 text-lg"
+        />
+        {picker.searching && (
+          <Loader2
+            className="absolute right-3 top-1/2 h-5 w-5 -translate-y-1/2 animate-spin text-muted-foreground"
+            data-testid="renter-search-spinner"
+            aria-hidden
+          />
+        )}
+      </div>
+      {below}
+    </div>
+  );
+}

@@ -1,0 +1,32 @@
+import { Phone, User } from 'lucide-react';
+import type { Renter } from '../../core/api/types';
+
+interface RenterRowProps {
+  renter: Renter;
+  highlighted?: boolean;
+  onClick: () => void;
+}
+
+export function RenterRow({ renter, highlighted = false, onClick }: RenterRowProps) {
+  return (
+    <button
+      type="button"
+      data-highlighted={highlighted || undefined}
+      onClick={onClick}
+      className={`flex w-full items-center gap-3 rounded-md border px-3 py-2 text-left hover:bg-accent ${
+        highlighted ? 'border-primary bg-accent' : 'border-transparent'
+      }`}
+    >
+      <User className="h-5 w-5 shrink-0 text-muted-foreground" aria-hidden />
+      <span className="min-w-0">
+        <span className="block truncate font-semibold">{renter.name}</span>
+        {renter.phone && (
+          <span className="flex items-center gap-1 text-sm text-muted-foreground">
+            <Phone className="h-3 w-3" aria-hidden />
+            {renter.phone}
+          </span>
+        )}
+      </span>
+    </button>
+  );
+}

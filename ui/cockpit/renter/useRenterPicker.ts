@@ -1,0 +1,127 @@
+// State of the renter picker: the typed text, the delayed server search, the recent renters,
+// the keyboard highlight and the on-the-spot creation of a renter.
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+import { toast } from 'sonner';
+import { errorText } from '../../core/api/errors';
+import { createRenter } from '../../core/api/operations/createRenter';
+import { searchRenters } from '../../core/api/operations/searchRenters';
+import type { Renter } from '../../core/api/types';
+import { isSearchable, narrowRenters, RECENT_PAGE_SIZE, SEARCH_DELAY_MS, SEARCH_PAGE_SIZE } from './renterMatch';
+
+export interface RenterPickerState {
+  query: string;
+  results: Renter[];
+  searching: boolean;
+  creating: boolean;
+  highlight: number;
+  recent: Renter[];
+  setQuery: (text: string) => void;
+  onKeyDown: (event: KeyboardEvent<HTMLInputElement>) => void;
+  create: () => Promise<void>;
+}
+
+export function useRenterPicker(selected: Renter | null, onSelect: (renter: Renter) => void): RenterPickerState {
+  const { t } = useTranslation();
+  const [query, setQueryText] = useState('');
+  const [results, setResults] = useState<Renter[]>([]);
+  const [searching, setSearching] = useState(false);
+  const [creating, setCreating] = useState(false);
+  const [highlight, setHighlight] = useState(-1);
+  const [recent, setRecent] = useState<Renter[]>([]);
+
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Every keystroke starts a new generation; an answer for an older one is dropped, so a slow
+  // answer for an earlier text never replaces the results of the current one.
+  const generation = useRef(0);
+
+  const cancelScheduled = () => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+  };
+  useEffect(() => cancelScheduled, []);
+
+  const runSearch = useCallback(async (text: string, own: number) => {
+    try {
+      const answer = await searchRenters(text, SEARCH_PAGE_SIZE);
+      if (own !== generation.current) return;
+      setResults(narrowRenters(text, answer));
+    } catch {
+      if (own !== generation.current) return;
+      setResults([]);
+    }
+    setHighlight(-1);
+    setSearching(false);
+  }, []);
+
+  const setQuery = useCallback(
+    (text: string) => {
+      setQueryText(text);
+      cancelScheduled();
+      const own = ++generation.current;
+      if (!isSearchable(text)) {
+        setResults([]);
+        setSearching(false);
+        return;
+      }
+      setSearching(true);
+      timer.current = setTimeout(() => {
+        timer.current = null;
+        void runSearch(text, own);
+      }, SEARCH_DELAY_MS);
+    },
+    [runSearch],
+  );
+
+  // The recent renters are asked for whenever the picker shows its search form.
+  const noneSelected = selected === null;
+  useEffect(() => {
+    if (!noneSelected) return;
+    let current = true;
+    searchRenters('', RECENT_PAGE_SIZE).then(
+      (answer) => {
+        if (current && Array.isArray(answer)) setRecent(answer);
+      },
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [noneSelected]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (results.length === 0) return;
+    if (event.key === 'ArrowDown') {
+      event.preventDefault();
+      setHighlight((index) => Math.min(index + 1, results.length - 1));
+    } else if (event.key === 'ArrowUp') {
+      event.preventDefault();
+      setHighlight((index) => (index < 0 ? -1 : Math.max(index - 1, 0)));
+    } else if (event.key === 'Enter') {
+      event.preventDefault();
+      const chosen = results[highlight];
+      if (chosen) onSelect(chosen);
+    }
+  };
+
+  const create = async () => {
+    const name = query.trim();
+    if (!isSearchable(name) || creating) return;
+    setCreating(true);
+    try {
+      const renter = await createRenter(name);
+      onSelect(renter);
+      cancelScheduled();
+      generation.current++;
+      setQueryText('');
+      setResults([]);
+      setSearching(false);
+    } catch (error) {
+      toast.error(errorText(error, t('renterSearch.createError'), t));
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  return { query, results, searching, creating, highlight, recent, setQuery, onKeyDown, create };
+}
