@@ -8,8 +8,6 @@ import { after, before, describe, test } from 'node:test';
 import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
 import { startWindowManager, until } from './lib/services.mjs';
 
-
-/** Waits until `check` holds; the bound only ends a test that is already failing. */
 /** A loopback inventory server stand-in that records what reached it. */
 async function loopbackServer() {
   const seen = [];
