@@ -50,7 +50,9 @@ export function makeProfile(name = 'kiosk') {
       return p;
     },
     remove() {
-      rmSync(root, { recursive: true, force: true });
+      // The web view's helper processes may still be finishing writes for a moment after the
+      // window closed: retry instead of failing the test on its clean-up.
+      rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }
