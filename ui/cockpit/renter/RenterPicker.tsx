@@ -10,7 +10,7 @@ import { SelectedRenterCard } from './SelectedRenterCard';
 import { useRenterPicker, type RenterPickerState } from './useRenterPicker';
 
 export interface RenterPickerProps {
-  selected: Renter | null;
+  selected: Pick<Renter, 'name' | 'phone'> | null;
   onSelect: (renter: Renter) => void;
   onClear?: () => void;
   autoFocus?: boolean;

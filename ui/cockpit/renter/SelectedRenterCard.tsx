@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
 
 interface SelectedRenterCardProps {
-  renter: Renter;
+  renter: Pick<Renter, 'name' | 'phone'>;
   onClear?: () => void;
 }
 

@@ -21,7 +21,7 @@ export interface RenterPickerState {
   create: () => Promise<void>;
 }
 
-export function useRenterPicker(selected: Renter | null, onSelect: (renter: Renter) => void): RenterPickerState {
+export function useRenterPicker(selected: object | null, onSelect: (renter: Renter) => void): RenterPickerState {
   const { t } = useTranslation();
   const [query, setQueryText] = useState('');
   const [results, setResults] = useState<Renter[]>([]);

@@ -1,0 +1,65 @@
+// Where the open rentals and the recent activity sit: a right column on wide windows, a drawer
+// from the right on narrower ones (without the activity).
+import { RefreshCw, X } from 'lucide-react';
+import type { ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+
+interface HeaderProps {
+  onRefresh: () => void;
+  onClose?: () => void;
+}
+
+function OpenRentalsHeader({ onRefresh, onClose }: HeaderProps) {
+  const { t } = useTranslation();
+  return (
+    <div className="flex items-center justify-between gap-2">
+      <h2 className="text-lg font-semibold">{t('openRentals.title')}</h2>
+      <div className="flex gap-1">
+        <button type="button" onClick={onRefresh} aria-label={t('cockpit.refresh', 'Actualiser')} className="rounded-md p-2 hover:bg-accent">
+          <RefreshCw className="h-4 w-4" aria-hidden />
+        </button>
+        {onClose && (
+          <button type="button" onClick={onClose} aria-label={t('cockpit.closeDrawer', 'Fermer')} className="rounded-md p-2 hover:bg-accent">
+            <X className="h-4 w-4" aria-hidden />
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+interface RightColumnProps {
+  onRefresh: () => void;
+  openRentals: ReactNode;
+  activity: ReactNode;
+}
+
+export function RightColumn({ onRefresh, openRentals, activity }: RightColumnProps) {
+  const { t } = useTranslation();
+  return (
+    <aside className="hidden w-[260px] shrink-0 flex-col gap-3 border-l border-border p-4 xl:flex 2xl:w-[280px]">
+      <OpenRentalsHeader onRefresh={onRefresh} />
+      <div className="min-h-0 flex-1 overflow-y-auto">{openRentals}</div>
+      <h2 className="text-lg font-semibold">{t('activity.title')}</h2>
+      <div className="max-h-[200px] overflow-y-auto">{activity}</div>
+    </aside>
+  );
+}
+
+interface DrawerProps {
+  onRefresh: () => void;
+  onClose: () => void;
+  openRentals: ReactNode;
+}
+
+export function OpenRentalsDrawer({ onRefresh, onClose, openRentals }: DrawerProps) {
+  return (
+    <div className="fixed inset-0 z-40 xl:hidden">
+      <div className="absolute inset-0 bg-black/40" data-testid="drawer-backdrop" onClick={onClose} />
+      <aside className="absolute inset-y-0 right-0 flex w-[300px] max-w-[85vw] flex-col gap-3 bg-background p-4 shadow-xl">
+        <OpenRentalsHeader onRefresh={onRefresh} onClose={onClose} />
+        <div className="min-h-0 flex-1 overflow-y-auto">{openRentals}</div>
+      </aside>
+    </div>
+  );
+}

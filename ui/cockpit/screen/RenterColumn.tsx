@@ -1,0 +1,43 @@
+// The renter area: the picker, the count of the renter's open rentals and the renter's label
+// button. A left column on wide windows, a strip above the tabs on narrow ones.
+import { Printer } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import type { Renter } from '../../core/api/types';
+import { RenterPicker } from '../renter/RenterPicker';
+import type { CockpitRenter } from './cockpitState';
+
+interface RenterColumnProps {
+  renter: CockpitRenter | null;
+  activeRentalCount: number;
+  canPrintLabel: boolean;
+  onSelect: (renter: Renter) => void;
+  onClear: () => void;
+  onPrintLabel: () => void;
+}
+
+export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel }: RenterColumnProps) {
+  const { t } = useTranslation();
+  return (
+    <aside className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]">
+      <h2 className="text-lg font-semibold">{t('cockpit.volunteer')}</h2>
+      <div className="min-h-0 lg:flex-1">
+        <RenterPicker selected={renter} onSelect={onSelect} onClear={onClear} autoFocus={renter === null} />
+      </div>
+      {renter && activeRentalCount > 0 && (
+        <p className="rounded-md bg-blue-50 px-3 py-2 text-sm text-blue-800">
+          {t('cockpit.activeRentals', { count: activeRentalCount })}
+        </p>
+      )}
+      {renter && canPrintLabel && (
+        <button
+          type="button"
+          onClick={onPrintLabel}
+          className="flex w-full items-center justify-center gap-2 rounded-md border border-input px-3 py-2 font-medium hover:bg-accent"
+        >
+          <Printer className="h-4 w-4" aria-hidden />
+          {t('cockpit.renterLabel')}
+        </button>
+      )}
+    </aside>
+  );
+}

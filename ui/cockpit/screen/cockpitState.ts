@@ -1,0 +1,81 @@
+// What the cockpit screen holds while it is shown: the renter being served, the mode, which
+// overlay is open and the open-rentals drawer. Nothing of it is persisted.
+import type { CockpitMode } from '../modes';
+
+export interface CockpitRenter {
+  id: number;
+  uuid?: string | null;
+  name: string;
+  phone?: string | null;
+}
+
+/** What the single-label print dialog prints. */
+export interface LabelRequest {
+  uuid: string;
+  name: string;
+  code: string;
+  type: 'renter' | 'item' | 'variant';
+}
+
+export type CockpitDialog = 'success' | 'print-label' | 'batch-print' | null;
+
+export interface CockpitState {
+  selectedRenter: CockpitRenter | null;
+  activeTab: CockpitMode;
+  dialog: CockpitDialog;
+  successMessage: string;
+  successSubMessage: string;
+  labelToPrint: LabelRequest | null;
+  drawerOpen: boolean;
+}
+
+export const INITIAL_COCKPIT_STATE: CockpitState = {
+  selectedRenter: null,
+  activeTab: 'rental',
+  dialog: null,
+  successMessage: '',
+  successSubMessage: '',
+  labelToPrint: null,
+  drawerOpen: false,
+};
+
+export type CockpitAction =
+  | { type: 'selectRenter'; renter: CockpitRenter | null }
+  | { type: 'setTab'; mode: CockpitMode }
+  | { type: 'modesChanged'; visible: readonly CockpitMode[] }
+  | { type: 'showSuccess'; message: string; subMessage: string }
+  | { type: 'dismissSuccess' }
+  | { type: 'printLabel'; target: LabelRequest }
+  | { type: 'batchPrint' }
+  | { type: 'closeDialog' }
+  | { type: 'setDrawer'; open: boolean };
+
+export function cockpitReducer(state: CockpitState, action: CockpitAction): CockpitState {
+  switch (action.type) {
+    case 'selectRenter':
+      return { ...state, selectedRenter: action.renter };
+    case 'setTab':
+      return { ...state, activeTab: action.mode };
+    case 'modesChanged':
+      return action.visible.includes(state.activeTab) ? state : { ...state, activeTab: 'rental' };
+    case 'showSuccess':
+      return { ...state, dialog: 'success', successMessage: action.message, successSubMessage: action.subMessage };
+    case 'dismissSuccess':
+      // Only a shown overlay can be dismissed; a late second dismissal changes nothing.
+      return state.dialog === 'success' ? { ...state, dialog: null, selectedRenter: null } : state;
+    case 'printLabel':
+      return { ...state, dialog: 'print-label', labelToPrint: action.target };
+    case 'batchPrint':
+      return { ...state, dialog: 'batch-print' };
+    case 'closeDialog':
+      return { ...state, dialog: null };
+    case 'setDrawer':
+      return { ...state, drawerOpen: action.open };
+  }
+}
+
+/** The renter's own label: its phone stands as the code. None without a uuid. */
+export function renterLabel(renter: CockpitRenter): LabelRequest | null {
+  if (!renter.uuid) return null;
+  return { uuid: renter.uuid, name: renter.name, code: renter.phone ?? '', type: 'renter' };
+}
