@@ -4,6 +4,7 @@ import { searchRenters } from '../core/api/operations/searchRenters';
 import { initI18n } from '../core/i18n';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { CockpitScreen, type CockpitPanels } from './CockpitScreen';
+import { IDLE_FLOWS } from './screen/flows';
 
 vi.mock('../core/api/operations/searchRenters', () => ({ searchRenters: vi.fn() }));
 vi.mock('../core/api/operations/createRenter', () => ({ createRenter: vi.fn() }));
@@ -81,6 +82,36 @@ describe('modes', () => {
     fireEvent.click(screen.getByRole('tab', { name: tab }));
     act(() => useSettingsStore.setState(change));
     expect(activeTab()).toBe(after);
+  });
+});
+
+describe('tab row', () => {
+  it('counts cart lines, the renter rentals and the open rentals, and opens the drawer', async () => {
+    const open = [{ id: 1 }, { id: 2 }, { id: 3 }] as never[];
+    const fetchAllOpen = vi.fn();
+    render(
+      <CockpitScreen
+        panels={panels}
+        flows={{
+          checkout: { ...IDLE_FLOWS.checkout, cartLineCount: 2 },
+          returns: { ...IDLE_FLOWS.returns, rentals: open.slice(0, 1) },
+          openRentals: { allOpenRentals: open, isLoadingAllOpen: false, fetchAllOpen },
+        }}
+      />,
+    );
+    await act(async () => {});
+    expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('2');
+    expect(screen.getByRole('tab', { name: 'Retour' })).toHaveTextContent('1');
+    const drawerButtons = () => screen.getAllByRole('button', { name: 'Emprunts ouverts' });
+    expect(drawerButtons()[0]).toHaveTextContent('3');
+    fireEvent.click(drawerButtons()[0]);
+    fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
+    expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+    fireEvent.click(drawerButtons()[0]);
+    fireEvent.click(screen.getByTestId('drawer-backdrop'));
+    expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Actualiser' }));
+    expect(fetchAllOpen).toHaveBeenCalledTimes(1);
   });
 });
 

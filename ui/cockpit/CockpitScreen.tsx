@@ -99,12 +99,14 @@ export function CockpitScreen({ panels = {}, flows = IDLE_FLOWS }: CockpitScreen
       </main>
       <RightColumn
         onRefresh={flows.openRentals.fetchAllOpen}
+        loading={flows.openRentals.isLoadingAllOpen}
         openRentals={panels.openRentals?.((rental) => ops.pickOpenRental(rental))}
         activity={panels.activity?.()}
       />
       {state.drawerOpen && (
         <OpenRentalsDrawer
           onRefresh={flows.openRentals.fetchAllOpen}
+          loading={flows.openRentals.isLoadingAllOpen}
           onClose={() => ops.setDrawer(false)}
           openRentals={panels.openRentals?.((rental) => ops.pickOpenRental(rental, true))}
         />

@@ -6,20 +6,27 @@ import { useTranslation } from 'react-i18next';
 
 interface HeaderProps {
   onRefresh: () => void;
+  loading: boolean;
   onClose?: () => void;
 }
 
-function OpenRentalsHeader({ onRefresh, onClose }: HeaderProps) {
+function OpenRentalsHeader({ onRefresh, loading, onClose }: HeaderProps) {
   const { t } = useTranslation();
   return (
     <div className="flex items-center justify-between gap-2">
       <h2 className="text-lg font-semibold">{t('openRentals.title')}</h2>
       <div className="flex gap-1">
-        <button type="button" onClick={onRefresh} aria-label={t('cockpit.refresh', 'Actualiser')} className="rounded-md p-2 hover:bg-accent">
-          <RefreshCw className="h-4 w-4" aria-hidden />
+        <button
+          type="button"
+          onClick={onRefresh}
+          disabled={loading}
+          aria-label={t('cockpit.refresh', 'Actualiser')}
+          className="rounded-md p-2 hover:bg-accent disabled:opacity-50"
+        >
+          <RefreshCw className={`h-4 w-4 ${loading ? 'animate-spin' : ''}`} aria-hidden />
         </button>
         {onClose && (
-          <button type="button" onClick={onClose} aria-label={t('cockpit.closeDrawer', 'Fermer')} className="rounded-md p-2 hover:bg-accent">
+          <button type="button" onClick={onClose} aria-label={t('common.close')} className="rounded-md p-2 hover:bg-accent">
             <X className="h-4 w-4" aria-hidden />
           </button>
         )}
@@ -30,15 +37,16 @@ function OpenRentalsHeader({ onRefresh, onClose }: HeaderProps) {
 
 interface RightColumnProps {
   onRefresh: () => void;
+  loading: boolean;
   openRentals: ReactNode;
   activity: ReactNode;
 }
 
-export function RightColumn({ onRefresh, openRentals, activity }: RightColumnProps) {
+export function RightColumn({ onRefresh, loading, openRentals, activity }: RightColumnProps) {
   const { t } = useTranslation();
   return (
     <aside className="hidden w-[260px] shrink-0 flex-col gap-3 border-l border-border p-4 xl:flex 2xl:w-[280px]">
-      <OpenRentalsHeader onRefresh={onRefresh} />
+      <OpenRentalsHeader onRefresh={onRefresh} loading={loading} />
       <div className="min-h-0 flex-1 overflow-y-auto">{openRentals}</div>
       <h2 className="text-lg font-semibold">{t('activity.title')}</h2>
       <div className="max-h-[200px] overflow-y-auto">{activity}</div>
@@ -48,16 +56,17 @@ export function RightColumn({ onRefresh, openRentals, activity }: RightColumnPro
 
 interface DrawerProps {
   onRefresh: () => void;
+  loading: boolean;
   onClose: () => void;
   openRentals: ReactNode;
 }
 
-export function OpenRentalsDrawer({ onRefresh, onClose, openRentals }: DrawerProps) {
+export function OpenRentalsDrawer({ onRefresh, loading, onClose, openRentals }: DrawerProps) {
   return (
     <div className="fixed inset-0 z-40 xl:hidden">
       <div className="absolute inset-0 bg-black/40" data-testid="drawer-backdrop" onClick={onClose} />
       <aside className="absolute inset-y-0 right-0 flex w-[300px] max-w-[85vw] flex-col gap-3 bg-background p-4 shadow-xl">
-        <OpenRentalsHeader onRefresh={onRefresh} onClose={onClose} />
+        <OpenRentalsHeader onRefresh={onRefresh} loading={loading} onClose={onClose} />
         <div className="min-h-0 flex-1 overflow-y-auto">{openRentals}</div>
       </aside>
     </div>

@@ -32,7 +32,7 @@ function harness(start: Partial<CockpitState> = {}, printEnabled = true) {
       loadRentals: async (id) => void calls.push(`returns.load:${id}`),
       reset: () => calls.push('returns.reset'),
     },
-    openRentals: { allOpenRentals: [], fetchAllOpen: vi.fn() },
+    openRentals: { allOpenRentals: [], isLoadingAllOpen: false, fetchAllOpen: vi.fn() },
   };
   return { ops: () => cockpitOperations(state, dispatch, flows, printEnabled), state: () => state, calls };
 }

@@ -19,6 +19,8 @@ export interface ReturnPort {
 
 export interface OpenRentalsPort {
   allOpenRentals: OpenRental[];
+  /** True until the first answer arrives. */
+  isLoadingAllOpen: boolean;
   fetchAllOpen: () => void;
 }
 
@@ -33,5 +35,5 @@ const nothing = () => undefined;
 export const IDLE_FLOWS: CockpitFlows = {
   checkout: { cartLineCount: 0, reset: nothing },
   returns: { rentals: [], setRentals: nothing, handleSelectRental: nothing, loadRentals: async () => undefined, reset: nothing },
-  openRentals: { allOpenRentals: [], fetchAllOpen: nothing },
+  openRentals: { allOpenRentals: [], isLoadingAllOpen: false, fetchAllOpen: nothing },
 };
