@@ -138,6 +138,26 @@ describe('searching', () => {
   });
 });
 
+describe('recent renters', () => {
+  it('are asked again when the renter is changed; a late answer is dropped and a failure ignored', async () => {
+    let answerFirst: (renters: Renter[]) => void = () => undefined;
+    vi.mocked(searchRenters)
+      .mockImplementationOnce(() => new Promise((resolve) => (answerFirst = resolve)))
+      .mockResolvedValueOnce([])
+      .mockRejectedValueOnce(new Error('down'));
+    vi.mocked(createRenter).mockResolvedValue(ZOE);
+    await show();
+    type('Zoé');
+    await letSearchRun();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Créer « Zoé »' })));
+    await act(async () => answerFirst(RECENT));
+    fireEvent.click(screen.getByRole('button', { name: 'Changer' }));
+    await act(async () => {});
+    expect(vi.mocked(searchRenters).mock.calls).toEqual([['', 8], ['Zoé', 10], ['', 8]]);
+    expect(screen.queryByText('Bénévoles récents')).not.toBeInTheDocument();
+  });
+});
+
 describe('keyboard', () => {
   it('moves the highlight within the rows and chooses the highlighted one on Enter', async () => {
     vi.mocked(searchRenters).mockImplementation(async (text) => (text === '' ? RECENT : [ZOE, LEA]));
