@@ -3,7 +3,7 @@ import { Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../core/api/errors';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
-import { Dialog } from './Dialog';
+import { Modal } from '../core/components/Modal';
 import { rentalStatusLabel } from './lineStatus';
 import type { ReturnLine } from './returnList';
 import { useRentalCandidates } from './useRentalCandidates';
@@ -44,9 +44,9 @@ export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: Re
   }
 
   return (
-    <Dialog onClose={onClose} title={t('bulkReturn.chooseRentalTitle')} description={`${line.name} — ${t('bulkReturn.chooseRentalSubtitle')}`}>
+    <Modal onClose={onClose} focusPanel panelClassName="max-w-[670px]" title={t('bulkReturn.chooseRentalTitle')} description={`${line.name} — ${t('bulkReturn.chooseRentalSubtitle')}`}>
       <div className="mt-4">{body}</div>
-    </Dialog>
+    </Modal>
   );
 }
 

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { getOfflineQueueService } from '../offlineQueueService';
 import type { ConflictResolution, QueuedRequest } from '../queueTypes';
 import { ConflictCard } from './ConflictCard';
-import { Modal } from './Modal';
+import { Modal } from '../../core/components/Modal';
 
 export interface ConflictsDialogProps {
   open: boolean;
@@ -66,6 +66,8 @@ export function ConflictsDialog({ open, onClose, onResolved }: ConflictsDialogPr
     <Modal
       open={open}
       onClose={onClose}
+      panelClassName="max-h-[80vh] max-w-2xl overflow-y-auto"
+      titleClassName="flex items-center gap-2 text-xl font-semibold"
       title={
         <>
           <TriangleAlert className="size-5 text-yellow-500" aria-hidden />

@@ -3,7 +3,7 @@
 // and may be tried again at once, as often as wanted.
 import { useEffect, useRef, useState, type ChangeEvent, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Modal } from '../components/Modal';
+import { Modal } from '../../core/components/Modal';
 
 export interface PinDialogProps {
   open: boolean;
@@ -99,7 +99,9 @@ export function PinDialog({ open, onClose, onSuccess, expectedPin, title, descri
       onClose={onClose}
       title={title ?? t('pin.required')}
       description={description ?? t('pin.enterPin')}
-      className="max-w-sm"
+      panelClassName="max-w-sm"
+      titleClassName="text-center text-xl font-semibold"
+      descriptionClassName="mt-1 text-center text-muted-foreground"
     >
       <div role="group" aria-label={title ?? t('pin.required')} className="mt-6 flex justify-center gap-3">
         {digits.map((digit, index) => (

@@ -1,6 +1,6 @@
 // Asks before a parsed payload is applied, showing where it points and what it turns on.
 import { useTranslation } from 'react-i18next';
-import { Modal } from '../components/Modal';
+import { Modal } from '../../core/components/Modal';
 import type { ProvisioningPayload } from '../provisioning/payload';
 import { maskToken } from './maskToken';
 
@@ -13,7 +13,11 @@ export interface ConfirmPayloadDialogProps {
 export function ConfirmPayloadDialog({ payload, onConfirm, onCancel }: ConfirmPayloadDialogProps) {
   const { t } = useTranslation();
   return (
-    <Modal open={payload !== null} onClose={onCancel} title={t('setup.provisioning.confirmTitle')} className="max-w-lg">
+    <Modal open={payload !== null} onClose={onCancel} title={t('setup.provisioning.confirmTitle')}
+      panelClassName="max-w-lg"
+      titleClassName="text-center text-xl font-semibold"
+      descriptionClassName="mt-1 text-center text-muted-foreground"
+    >
       {payload && (
         <>
           <ul className="mt-4 space-y-1 break-all">
