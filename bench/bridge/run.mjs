@@ -14,28 +14,11 @@ import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KIOSK_BINARY, launchKiosk, makeProfile } from '../../tests/e2e/lib/kiosk.mjs';
+import { summary } from '../lib/stats.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const SAMPLES = Number(process.argv[2] || 1000);
 const WARMUP = 50;
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.max(0, Math.ceil((p / 100) * sorted.length) - 1)]; // nearest rank
-}
-
-function summary(values) {
-  const r = (x) => Math.round(x * 1000) / 1000;
-  return {
-    n: values.length,
-    min: r(Math.min(...values)),
-    p50: r(percentile(values, 50)),
-    p95: r(percentile(values, 95)),
-    p99: r(percentile(values, 99)),
-    max: r(Math.max(...values)),
-    mean: r(values.reduce((a, b) => a + b, 0) / values.length),
-  };
-}
 
 // Runs in the page: `count` sequential calls made by `makeCall(i)`, timed one by one and as a
 // whole. Returns the per-call durations and the whole run's duration.

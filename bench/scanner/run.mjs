@@ -15,6 +15,7 @@ import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { KIOSK_BINARY, launchKiosk, makeProfile } from '../../tests/e2e/lib/kiosk.mjs';
+import { summary } from '../lib/stats.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const BURSTS = Number(process.argv[2] || 50);
@@ -22,24 +23,6 @@ const KEY_DELAYS_MS = [5, 10];
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  // Nearest rank.
-  return sorted[Math.max(0, Math.ceil((p / 100) * sorted.length) - 1)];
-}
-
-function summary(values) {
-  const r = (x) => Math.round(x * 1000) / 1000;
-  return {
-    n: values.length,
-    min: r(Math.min(...values)),
-    p50: r(percentile(values, 50)),
-    p95: r(percentile(values, 95)),
-    p99: r(percentile(values, 99)),
-    max: r(Math.max(...values)),
-  };
-}
 
 // Stamps every Enter, and the character keys of the burst under way (to check the pace the page
 // actually sees), before any other listener of the page runs.
