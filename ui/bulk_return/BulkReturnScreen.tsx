@@ -7,7 +7,7 @@ import { useScanner } from '../scan/useScanner';
 import { ItemSearchCard } from './ItemSearchCard';
 import { RentalPickerDialog } from './RentalPickerDialog';
 import { ReturnLineCard } from './ReturnLineCard';
-import { itemOf } from './searchResults';
+import { itemOf } from '../core/api/searchResults';
 import { useBulkReturn } from './useBulkReturn';
 import { useItemSearch } from './useItemSearch';
 

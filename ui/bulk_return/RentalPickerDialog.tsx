@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { errorText } from '../core/api/errors';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
 import { Modal } from '../core/components/Modal';
-import { rentalStatusLabel } from './lineStatus';
+import { rentalStatusLabel } from '../core/components/RentalStatusBadge';
 import type { ReturnLine } from './returnList';
 import { useRentalCandidates } from './useRentalCandidates';
 

@@ -29,18 +29,3 @@ export function lineLook(line: ReturnLine, result: ReturnResult | undefined, t: 
       return { border: 'red', status: { text: result.message || t('bulkReturn.statusError'), tone: 'red' }, needsRental: false };
   }
 }
-
-/** The label of a rental's status: draft and in treatment read alike; unknown ones as they are. */
-export function rentalStatusLabel(status: string, t: Translate): string {
-  switch (status) {
-    case 'ongoing':
-      return t('rentalStatus.ongoing');
-    case 'in_treatment':
-    case 'draft':
-      return t('rentalStatus.in_treatment');
-    case 'overdue':
-      return t('rentalStatus.overdue');
-    default:
-      return status;
-  }
-}

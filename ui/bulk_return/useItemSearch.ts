@@ -3,7 +3,7 @@
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { useCallback, useEffect, useState } from 'react';
 import { searchItems } from '../core/api/operations/searchItems';
-import { withoutListedItems } from './searchResults';
+import { withoutListedItems } from '../core/api/searchResults';
 
 export const SEARCH_DEBOUNCE_MS = 250;
 export const SEARCH_LIMIT = 10;

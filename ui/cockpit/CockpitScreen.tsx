@@ -1,52 +1,30 @@
 // The counter screen: who is served (renter column), what is done (mode tabs and the working
 // panel), the open rentals and recent activity, and the confirmation after each recorded
-// checkout or return, after which the screen starts over for the next person.
-import { useEffect, useMemo, useReducer, type ReactNode } from 'react';
-import type { OpenRental } from '../core/api/operations/getOpenRentals';
+// checkout or return, after which the screen starts over for the next person. Every code from
+// the scanner goes to the scan dispatch, whatever the mode, also while the confirmation shows.
+import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import type { Item } from '../core/api/types';
 import { useSettingsStore } from '../core/stores/settingsStore';
-import { visibleModes, type CockpitMode } from './modes';
-import { cockpitOperations, type CreatedItem } from './screen/cockpitOperations';
-import { cockpitReducer, INITIAL_COCKPIT_STATE, renterLabel, type CockpitDialog, type CockpitRenter, type LabelRequest } from './screen/cockpitState';
-import { IDLE_FLOWS, type CockpitFlows } from './screen/flows';
+import { CheckoutPanel } from './checkout/CheckoutPanel';
+import { useCheckoutFlow } from './checkout/useCheckoutFlow';
+import { useScanDispatch } from './dispatch/useScanDispatch';
+import type { CockpitRenter } from './flowTypes';
+import { visibleModes } from './modes';
+import { ReturnPanel } from './returns/ReturnPanel';
+import { useReturnFlow } from './returns/useReturnFlow';
+import { cockpitOperations } from './screen/cockpitOperations';
+import { cockpitReducer, INITIAL_COCKPIT_STATE, renterLabel } from './screen/cockpitState';
 import { ModeTabs } from './screen/ModeTabs';
 import { OpenRentalsDrawer, RightColumn } from './screen/OpenRentalsColumn';
 import { RenterColumn } from './screen/RenterColumn';
 import { SuccessOverlay } from './screen/SuccessOverlay';
+import { useCockpitServices } from './services';
+import { ActivityList } from './side/ActivityList';
+import { OpenRentalsList } from './side/OpenRentalsList';
+import { useOpenRentals } from './side/useOpenRentals';
 
-/** What the checkout and return panels get from the screen. */
-export interface CockpitPanelContext {
-  /** The movement kind of the checkout flow: the mode, or "rental" while the return mode shows. */
-  kind: Exclude<CockpitMode, 'return'>;
-  selectedRenter: CockpitRenter | null;
-  onSuccess: (message: string, subMessage?: string) => void;
-  onRefreshOpenRentals: () => void;
-  printEnabled: boolean;
-  onPrintLabel: (target: LabelRequest) => void;
-  onBatchPrint: () => void;
-  onItemCreated: (item: CreatedItem) => void;
-}
-
-export interface LabelDialogsContext {
-  dialog: Exclude<CockpitDialog, 'success'>;
-  labelToPrint: LabelRequest | null;
-  onClose: () => void;
-}
-
-/** The screen's places for the panels drawn by the other cockpit flows and by the label dialogs. */
-export interface CockpitPanels {
-  checkout?: (context: CockpitPanelContext) => ReactNode;
-  returns?: (context: CockpitPanelContext) => ReactNode;
-  openRentals?: (onPickRental: (rental: OpenRental) => void) => ReactNode;
-  activity?: () => ReactNode;
-  labelDialogs?: (context: LabelDialogsContext) => ReactNode;
-}
-
-export interface CockpitScreenProps {
-  panels?: CockpitPanels;
-  flows?: CockpitFlows;
-}
-
-export function CockpitScreen({ panels = {}, flows = IDLE_FLOWS }: CockpitScreenProps) {
+export function CockpitScreen() {
+  const services = useCockpitServices();
   const showSaleMode = useSettingsStore((s) => s.showSaleMode);
   const showConsumptionMode = useSettingsStore((s) => s.showConsumptionMode);
   const printEnabled = useSettingsStore((s) => s.printEnabled);
@@ -54,64 +32,109 @@ export function CockpitScreen({ panels = {}, flows = IDLE_FLOWS }: CockpitScreen
 
   const [state, dispatch] = useReducer(cockpitReducer, INITIAL_COCKPIT_STATE);
   useEffect(() => dispatch({ type: 'modesChanged', visible: modes }), [modes]);
+  // The scan dispatch decides by the mode current when a code arrives, not when it was bound.
+  const current = useRef(state);
+  current.current = state;
 
-  const ops = cockpitOperations(state, dispatch, flows, printEnabled);
+  const openRentals = useOpenRentals();
+  const onSuccess = useCallback((message: string, subMessage: string) => dispatch({ type: 'showSuccess', message, subMessage }), []);
+  const callbacks = { selectedRenter: state.selectedRenter, onSuccess, onRefreshOpenRentals: openRentals.fetchAllOpen };
+  const checkout = useCheckoutFlow({ ...callbacks, kind: state.activeTab === 'return' ? 'rental' : state.activeTab });
+  const returns = useReturnFlow(callbacks);
+  const ops = cockpitOperations(state, dispatch, { checkout, returns }, printEnabled);
+
+  const handleScan = useScanDispatch({
+    getMode: () => current.current.activeTab,
+    setTab: (mode) => dispatch({ type: 'setTab', mode }),
+    selectRenter: (renter: CockpitRenter) => dispatch({ type: 'selectRenter', renter }),
+    addToCart: checkout.addToCart,
+    returns,
+    onPrintLabel: ops.onPrintLabel,
+    printEnabled: () => useSettingsStore.getState().printEnabled,
+  });
+  services.useScanner({
+    onScan: (code) => {
+      services.recordScan?.(code);
+      void handleScan(code);
+    },
+    enabled: true,
+  });
+
+  const labelDialogs = (
+    <services.LabelDialogs
+      dialog={state.dialog === 'success' ? null : state.dialog}
+      target={state.labelToPrint}
+      onClose={ops.closeDialog}
+    />
+  );
 
   if (state.dialog === 'success') {
     return <SuccessOverlay message={state.successMessage} subMessage={state.successSubMessage} onDismiss={ops.dismissSuccess} />;
   }
 
-  const context: CockpitPanelContext = {
-    kind: state.activeTab === 'return' ? 'rental' : state.activeTab,
-    selectedRenter: state.selectedRenter,
-    onSuccess: ops.onSuccess,
-    onRefreshOpenRentals: flows.openRentals.fetchAllOpen,
-    printEnabled,
-    onPrintLabel: ops.onPrintLabel,
-    onBatchPrint: ops.onBatchPrint,
-    onItemCreated: ops.onItemCreated,
-  };
   const renter = state.selectedRenter;
+  const openRentalsList = (fromDrawer: boolean) => (
+    <OpenRentalsList
+      rentals={openRentals.allOpenRentals}
+      loading={openRentals.isLoadingAllOpen}
+      error={openRentals.allOpenError}
+      selectedRentalId={returns.selectedRental?.id ?? null}
+      onPickRental={(rental) => ops.pickOpenRental(rental, fromDrawer)}
+    />
+  );
 
   return (
     <div className="flex h-full min-h-0 flex-col lg:flex-row" data-testid="cockpit">
       <RenterColumn
         renter={renter}
-        activeRentalCount={flows.returns.rentals.length}
+        activeRentalCount={returns.rentals.length}
         canPrintLabel={printEnabled && renter !== null && renterLabel(renter) !== null}
         onSelect={(chosen) => void ops.chooseRenter(chosen)}
         onClear={ops.clearRenter}
         onPrintLabel={ops.printRenterLabel}
+        onScanCode={(code) => void handleScan(code)}
       />
       <main className="flex min-h-0 min-w-0 flex-1 flex-col">
         <ModeTabs
           visible={modes}
           active={state.activeTab}
           onChange={ops.setTab}
-          cartLineCount={flows.checkout.cartLineCount}
-          returnRentalCount={flows.returns.rentals.length}
-          openRentalCount={flows.openRentals.allOpenRentals.length}
+          cartLineCount={checkout.cart.length}
+          returnRentalCount={returns.rentals.length}
+          openRentalCount={openRentals.allOpenRentals.length}
           onToggleDrawer={() => ops.setDrawer(!state.drawerOpen)}
         />
         <div className="min-h-0 flex-1 overflow-y-auto p-4" data-testid="working-panel">
-          {state.activeTab === 'return' ? panels.returns?.(context) : panels.checkout?.(context)}
+          {state.activeTab === 'return' ? (
+            <ReturnPanel flow={returns} selectedRenter={renter} onManualScan={handleScan} />
+          ) : (
+            <CheckoutPanel
+              flow={checkout}
+              kind={state.activeTab}
+              selectedRenter={renter}
+              printEnabled={printEnabled}
+              onPrintLabel={ops.onPrintLabel}
+              onBatchPrint={ops.onBatchPrint}
+              onItemCreated={(item: Item) => ops.onItemCreated(item)}
+            />
+          )}
         </div>
       </main>
       <RightColumn
-        onRefresh={flows.openRentals.fetchAllOpen}
-        loading={flows.openRentals.isLoadingAllOpen}
-        openRentals={panels.openRentals?.((rental) => ops.pickOpenRental(rental))}
-        activity={panels.activity?.()}
+        onRefresh={openRentals.fetchAllOpen}
+        loading={openRentals.isLoadingAllOpen}
+        openRentals={openRentalsList(false)}
+        activity={<ActivityList />}
       />
       {state.drawerOpen && (
         <OpenRentalsDrawer
-          onRefresh={flows.openRentals.fetchAllOpen}
-          loading={flows.openRentals.isLoadingAllOpen}
+          onRefresh={openRentals.fetchAllOpen}
+          loading={openRentals.isLoadingAllOpen}
           onClose={() => ops.setDrawer(false)}
-          openRentals={panels.openRentals?.((rental) => ops.pickOpenRental(rental, true))}
+          openRentals={openRentalsList(true)}
         />
       )}
-      {state.dialog !== null && panels.labelDialogs?.({ dialog: state.dialog, labelToPrint: state.labelToPrint, onClose: ops.closeDialog })}
+      {labelDialogs}
     </div>
   );
 }

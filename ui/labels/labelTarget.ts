@@ -1,13 +1,5 @@
-// What the print dialogs print and the scan code its QR carries.
-import type { LabelType } from './rendering/labelLayout';
-
-/** One thing to label: a volunteer, an item or a serialised unit. `code` may be empty. */
-export interface LabelTarget {
-  uuid: string;
-  name: string;
-  code: string;
-  type: LabelType;
-}
+// The scan code a label's QR carries.
+import type { LabelTarget } from '../core/lib/labelTarget';
 
 /** "QXV:1:<kind>:<uuid>": kind "c" for a renter, "i" for an item, "v" for anything else. */
 export function scanCodeFor(target: Pick<LabelTarget, 'uuid' | 'type'>): string {

@@ -5,6 +5,8 @@
 import { failureText, isInShell } from '../core/bridge/commands';
 import { getApiClient } from '../core/api/client';
 import { openDatabase, type SqlDatabase, type SqlValue } from '../core/shell/sql';
+import { randomUuid } from '../core/lib/uuid';
+import { IDEMPOTENCY_HEADER } from '../core/api/idempotency';
 import { runMigrations } from './migrations';
 import {
   EMPTY_STATS,
@@ -16,7 +18,6 @@ import {
 } from './queueTypes';
 
 export const OFFLINE_QUEUE_DB = 'sqlite:offline_queue.db';
-export const IDEMPOTENCY_HEADER = 'Idempotency-Key';
 export const UNAVAILABLE_MESSAGE = 'The offline queue is unavailable outside the Kiosk shell';
 export const NOT_IN_CONFLICT_MESSAGE = 'Request not found or not in conflict state';
 
@@ -51,16 +52,6 @@ interface QueueRow {
 }
 
 const COLUMNS = 'id, url, method, data, headers, timestamp, retry_count, max_retries, status, error, conflict_data';
-
-/** A random (version 4) UUID, also where `crypto.randomUUID` is withheld (no secure context). */
-export function randomUuid(): string {
-  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  const b = crypto.getRandomValues(new Uint8Array(16));
-  b[6] = (b[6] & 0x0f) | 0x40;
-  b[8] = (b[8] & 0x3f) | 0x80;
-  const hex = Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-${hex.slice(12, 16)}-${hex.slice(16, 20)}-${hex.slice(20)}`;
-}
 
 const defaultDeps: OfflineQueueDeps = {
   inShell: isInShell,

@@ -199,7 +199,7 @@ describe('creating a renter', () => {
     type('  Paul Martin ');
     await letSearchRun();
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Créer « Paul Martin »' })));
-    expect(createRenter).toHaveBeenCalledWith('Paul Martin');
+    expect(createRenter).toHaveBeenCalledWith('Paul Martin', { idempotencyKey: expect.any(String) });
     expect(onSelect).toHaveBeenCalledWith(NEW);
     fireEvent.click(screen.getByRole('button', { name: 'Changer' }));
     expect(field()).toHaveValue('');

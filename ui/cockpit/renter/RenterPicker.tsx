@@ -1,9 +1,11 @@
 // Chooses the volunteer being served. The cockpit owns the chosen renter; the picker only shows
 // it (with a button to change) or lets the user search, pick or create one.
 import { Loader2, UserPlus } from 'lucide-react';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
+import { useSettingsStore } from '../../core/stores/settingsStore';
+import { createFieldBurst } from './fieldBurst';
 import { isSearchable } from './renterMatch';
 import { RenterRow } from './RenterRow';
 import { SelectedRenterCard } from './SelectedRenterCard';
@@ -14,23 +16,45 @@ export interface RenterPickerProps {
   onSelect: (renter: Renter) => void;
   onClear?: () => void;
   autoFocus?: boolean;
+  /** Receives a label code scanned into the search field (the field keeps its text). */
+  onScanCode?: (code: string) => void;
 }
 
-export function RenterPicker({ selected, onSelect, onClear, autoFocus = true }: RenterPickerProps) {
+export function RenterPicker({ selected, onSelect, onClear, autoFocus = true, onScanCode }: RenterPickerProps) {
   const picker = useRenterPicker(selected, onSelect);
   if (selected) return <SelectedRenterCard renter={selected} onClear={onClear} />;
-  return <SearchForm picker={picker} onSelect={onSelect} autoFocus={autoFocus} />;
+  return <SearchForm picker={picker} onSelect={onSelect} autoFocus={autoFocus} onScanCode={onScanCode} />;
+}
+
+const DEFAULT_GAP_LIMIT_MS = 100;
+
+function scannerGapLimit(): number {
+  const value: unknown = useSettingsStore.getState().scannerTimeout;
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : DEFAULT_GAP_LIMIT_MS;
 }
 
 interface SearchFormProps {
   picker: RenterPickerState;
   onSelect: (renter: Renter) => void;
   autoFocus: boolean;
+  onScanCode?: (code: string) => void;
 }
 
-function SearchForm({ picker, onSelect, autoFocus }: SearchFormProps) {
+function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps) {
   const { t } = useTranslation();
   const list = useRef<HTMLUListElement>(null);
+  const burst = useMemo(() => createFieldBurst(scannerGapLimit), []);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    const scanned = onScanCode ? burst.key(event.key, event.timeStamp, event.currentTarget.value) : null;
+    if (scanned && onScanCode) {
+      event.preventDefault();
+      picker.setQuery(scanned.textBefore);
+      onScanCode(scanned.code);
+      return;
+    }
+    picker.onKeyDown(event);
+  };
 
   useEffect(() => {
     if (picker.highlight < 0) return;
@@ -96,7 +120,7 @@ function SearchForm({ picker, onSelect, autoFocus }: SearchFormProps) {
           type="search"
           value={picker.query}
           onChange={(event) => picker.setQuery(event.target.value)}
-          onKeyDown={picker.onKeyDown}
+          onKeyDown={onKeyDown}
           placeholder={t('renterSearch.placeholder')}
           aria-label={t('renterSearch.placeholder')}
           autoFocus={autoFocus}

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 're
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText } from '../../core/api/errors';
+import { PayloadKey } from '../../core/api/idempotency';
 import { createRenter } from '../../core/api/operations/createRenter';
 import { searchRenters } from '../../core/api/operations/searchRenters';
 import type { Renter } from '../../core/api/types';
@@ -24,6 +25,7 @@ export interface RenterPickerState {
 export function useRenterPicker(selected: object | null, onSelect: (renter: Renter) => void): RenterPickerState {
   const { t } = useTranslation();
   const [query, setQueryText] = useState('');
+  const createKey = useRef(new PayloadKey());
   const [results, setResults] = useState<Renter[]>([]);
   const [searching, setSearching] = useState(false);
   const [creating, setCreating] = useState(false);
@@ -109,7 +111,9 @@ export function useRenterPicker(selected: object | null, onSelect: (renter: Rent
     if (!isSearchable(name) || creating) return;
     setCreating(true);
     try {
-      const renter = await createRenter(name);
+      // A second press after a lost answer must not create the volunteer twice.
+      const renter = await createRenter(name, { idempotencyKey: createKey.current.keyFor(name) });
+      createKey.current.forget();
       onSelect(renter);
       cancelScheduled();
       generation.current++;

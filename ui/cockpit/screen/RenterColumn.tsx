@@ -4,7 +4,7 @@ import { Printer } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
 import { RenterPicker } from '../renter/RenterPicker';
-import type { CockpitRenter } from './cockpitState';
+import type { CockpitRenter } from '../flowTypes';
 
 interface RenterColumnProps {
   renter: CockpitRenter | null;
@@ -13,15 +13,17 @@ interface RenterColumnProps {
   onSelect: (renter: Renter) => void;
   onClear: () => void;
   onPrintLabel: () => void;
+  /** A label code scanned into the renter search field. */
+  onScanCode: (code: string) => void;
 }
 
-export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel }: RenterColumnProps) {
+export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel, onScanCode }: RenterColumnProps) {
   const { t } = useTranslation();
   return (
     <aside className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]">
       <h2 className="text-lg font-semibold">{t('cockpit.volunteer')}</h2>
       <div className="min-h-0 lg:flex-1">
-        <RenterPicker selected={renter} onSelect={onSelect} onClear={onClear} autoFocus={renter === null} />
+        <RenterPicker selected={renter} onSelect={onSelect} onClear={onClear} autoFocus={renter === null} onScanCode={onScanCode} />
       </div>
       {renter && activeRentalCount > 0 && (
         <p className="rounded-md bg-blue-50 px-3 py-2 text-sm text-blue-800">

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { cockpitOperations } from './cockpitOperations';
 import { cockpitReducer, INITIAL_COCKPIT_STATE, type CockpitAction, type CockpitState } from './cockpitState';
-import type { CockpitFlows } from './flows';
+import type { CockpitFlows } from './cockpitOperations';
 
 const ANNA = { id: 1, uuid: 'r1', name: 'Anna', phone: '079' };
 const BEN = { id: 2, uuid: 'r2', name: 'Ben' };
@@ -24,15 +24,13 @@ function harness(start: Partial<CockpitState> = {}, printEnabled = true) {
   const dispatch = (action: CockpitAction) => (state = cockpitReducer(state, action));
   const calls: string[] = [];
   const flows: CockpitFlows = {
-    checkout: { cartLineCount: 2, reset: () => calls.push('checkout.reset') },
+    checkout: { reset: () => calls.push('checkout.reset') },
     returns: {
-      rentals: [],
       setRentals: (list) => calls.push(`returns.setRentals:${list.map((r) => r.id).join()}`),
       handleSelectRental: (r) => calls.push(`returns.select:${r.id}`),
       loadRentals: async (id) => void calls.push(`returns.load:${id}`),
       reset: () => calls.push('returns.reset'),
     },
-    openRentals: { allOpenRentals: [], isLoadingAllOpen: false, fetchAllOpen: vi.fn() },
   };
   return { ops: () => cockpitOperations(state, dispatch, flows, printEnabled), state: () => state, calls };
 }

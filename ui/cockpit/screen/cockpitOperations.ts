@@ -2,14 +2,21 @@
 // and what they ask of the flows.
 import type { Dispatch } from 'react';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
+import type { LabelTarget } from '../../core/lib/labelTarget';
+import type { CheckoutFlow, CockpitRenter, ReturnFlow } from '../flowTypes';
 import type { CockpitMode } from '../modes';
-import { renterLabel, type CockpitAction, type CockpitRenter, type CockpitState, type LabelRequest } from './cockpitState';
-import type { CockpitFlows } from './flows';
+import { renterLabel, type CockpitAction, type CockpitState } from './cockpitState';
 
 export interface CreatedItem {
   uuid: string;
   name: string;
   code?: string | null;
+}
+
+/** What the screen's rules ask of the checkout and return flows. */
+export interface CockpitFlows {
+  checkout: Pick<CheckoutFlow, 'reset'>;
+  returns: Pick<ReturnFlow, 'setRentals' | 'handleSelectRental' | 'loadRentals' | 'reset'>;
 }
 
 export interface CockpitOperations {
@@ -19,7 +26,7 @@ export interface CockpitOperations {
   setTab: (mode: CockpitMode) => void;
   onSuccess: (message: string, subMessage?: string) => void;
   dismissSuccess: () => void;
-  onPrintLabel: (target: LabelRequest) => void;
+  onPrintLabel: (target: LabelTarget) => void;
   onBatchPrint: () => void;
   closeDialog: () => void;
   onItemCreated: (item: CreatedItem) => void;
@@ -38,7 +45,7 @@ export function cockpitOperations(
     flows.checkout.reset();
     flows.returns.reset();
   };
-  const onPrintLabel = (target: LabelRequest) => dispatch({ type: 'printLabel', target });
+  const onPrintLabel = (target: LabelTarget) => dispatch({ type: 'printLabel', target });
 
   return {
     // The mode and the cart stay as they are when another renter is chosen.

@@ -1,21 +1,8 @@
 // What the cockpit screen holds while it is shown: the renter being served, the mode, which
 // overlay is open and the open-rentals drawer. Nothing of it is persisted.
+import type { LabelTarget } from '../../core/lib/labelTarget';
+import type { CockpitRenter } from '../flowTypes';
 import type { CockpitMode } from '../modes';
-
-export interface CockpitRenter {
-  id: number;
-  uuid?: string | null;
-  name: string;
-  phone?: string | null;
-}
-
-/** What the single-label print dialog prints. */
-export interface LabelRequest {
-  uuid: string;
-  name: string;
-  code: string;
-  type: 'renter' | 'item' | 'variant';
-}
 
 export type CockpitDialog = 'success' | 'print-label' | 'batch-print' | null;
 
@@ -25,7 +12,7 @@ export interface CockpitState {
   dialog: CockpitDialog;
   successMessage: string;
   successSubMessage: string;
-  labelToPrint: LabelRequest | null;
+  labelToPrint: LabelTarget | null;
   drawerOpen: boolean;
 }
 
@@ -45,7 +32,7 @@ export type CockpitAction =
   | { type: 'modesChanged'; visible: readonly CockpitMode[] }
   | { type: 'showSuccess'; message: string; subMessage: string }
   | { type: 'dismissSuccess' }
-  | { type: 'printLabel'; target: LabelRequest }
+  | { type: 'printLabel'; target: LabelTarget }
   | { type: 'batchPrint' }
   | { type: 'closeDialog' }
   | { type: 'setDrawer'; open: boolean };
@@ -75,7 +62,7 @@ export function cockpitReducer(state: CockpitState, action: CockpitAction): Cock
 }
 
 /** The renter's own label: its phone stands as the code. None without a uuid. */
-export function renterLabel(renter: CockpitRenter): LabelRequest | null {
+export function renterLabel(renter: CockpitRenter): LabelTarget | null {
   if (!renter.uuid) return null;
   return { uuid: renter.uuid, name: renter.name, code: renter.phone ?? '', type: 'renter' };
 }

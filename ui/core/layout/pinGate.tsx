@@ -1,10 +1,9 @@
 // The PIN gate of the root layout: the settings button, the kiosk-mode keys and the PIN dialog.
 // With a PIN set, opening the setup screen and leaving kiosk mode ask for it; without one, both
 // happen at once. Entering kiosk mode never asks.
-import { useEffect, useState, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useState, type ComponentType, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { PinDialog } from '../../setup/pin/PinDialog';
 import { useAppStateStore } from '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
 
@@ -18,9 +17,20 @@ export interface PinGate {
   pinDialog: ReactNode;
 }
 
+/** The dialog that asks for the PIN; the setup feature provides it. */
+export interface PinDialogProps {
+  open: boolean;
+  onClose: () => void;
+  onSuccess: () => void;
+  expectedPin: string;
+  title: string;
+  description: string;
+}
+
 export interface PinGateOptions {
   /** False until the start-up credential step is done; the gate's keys do nothing meanwhile. */
   enabled: boolean;
+  PinDialog: ComponentType<PinDialogProps>;
 }
 
 /** Apple systems use Command where the others use Control. */
@@ -31,7 +41,7 @@ export function isApplePlatform(nav: Pick<Navigator, 'platform' | 'userAgent'> =
     ['mac os', 'iphone', 'ipad'].some((name) => agent.includes(name));
 }
 
-export function usePinGate({ enabled }: PinGateOptions): PinGate {
+export function usePinGate({ enabled, PinDialog }: PinGateOptions): PinGate {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const pin = useConfigStore((s) => s.pin);

@@ -1,21 +1,25 @@
-// Mount once (in a screen that offers printing); shows whichever print dialog is opened through
-// `openLabelPrint` or `openBatchPrint`.
-import { useLabelPrintStore } from '../labelPrintStore';
+// The single-label and batch print dialogs, opened by the screen that owns which one shows.
+import type { LabelTarget } from '../../core/lib/labelTarget';
 import { BatchPrintDialog } from './BatchPrintDialog';
 import { PrintLabelDialog } from './PrintLabelDialog';
 
-export function LabelPrintDialogs() {
-  const target = useLabelPrintStore((s) => s.target);
-  const singleOpen = useLabelPrintStore((s) => s.singleOpen);
-  const batchOpen = useLabelPrintStore((s) => s.batchOpen);
+export type LabelDialog = 'print-label' | 'batch-print' | null;
+
+export interface LabelPrintDialogsProps {
+  dialog: LabelDialog;
+  /** The single label's target; the screen keeps it while the dialog closes, so its title stays. */
+  target: LabelTarget | null;
+  onClose: () => void;
+}
+
+export function LabelPrintDialogs({ dialog, target, onClose }: LabelPrintDialogsProps) {
+  const closeWhenShut = (open: boolean) => {
+    if (!open) onClose();
+  };
   return (
     <>
-      <PrintLabelDialog
-        open={singleOpen}
-        item={target}
-        onOpenChange={(open) => useLabelPrintStore.setState({ singleOpen: open })}
-      />
-      <BatchPrintDialog open={batchOpen} onOpenChange={(open) => useLabelPrintStore.setState({ batchOpen: open })} />
+      <PrintLabelDialog open={dialog === 'print-label'} item={target} onOpenChange={closeWhenShut} />
+      <BatchPrintDialog open={dialog === 'batch-print'} onOpenChange={closeWhenShut} />
     </>
   );
 }

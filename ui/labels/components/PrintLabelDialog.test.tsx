@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { initI18n } from '../../core/i18n';
 import { useSettingsStore } from '../../core/stores/settingsStore';
-import type { LabelTarget } from '../labelTarget';
+import type { LabelTarget } from '../../core/lib/labelTarget';
 import { buildLabelHtml } from '../rendering/buildLabelHtml';
 import { printHtml, printLabelSilent } from '../rendering/printing';
 import { makeQrDataUrl } from '../rendering/qrImage';

@@ -1,7 +1,9 @@
 // What a label holds and the sizes both renderings (HTML with print CSS, 300 dpi PNG) derive
 // from the label size. Both must agree, so every size comes from here.
 
-export type LabelType = 'renter' | 'item' | 'variant';
+import type { LabelType } from '../../core/lib/labelTarget';
+
+export type { LabelType };
 
 /** One label to render. `labelType` absent means an item label. */
 export interface LabelInput {

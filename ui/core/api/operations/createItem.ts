@@ -1,4 +1,5 @@
 import { getApiClient } from '../client';
+import { keyHeaders, type WriteOptions } from '../idempotency';
 import type { Item } from '../types';
 
 export interface CreateItemFields {
@@ -10,7 +11,7 @@ export interface CreateItemFields {
   type?: string;
 }
 
-export async function createItem(fields: CreateItemFields): Promise<Item> {
-  const { data } = await getApiClient().post<{ data: Item }>('/items', fields);
+export async function createItem(fields: CreateItemFields, options: WriteOptions = {}): Promise<Item> {
+  const { data } = await getApiClient().post<{ data: Item }>('/items', fields, { headers: keyHeaders(options.idempotencyKey) });
   return data.data;
 }

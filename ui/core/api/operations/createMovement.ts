@@ -1,4 +1,5 @@
 import { getApiClient } from '../client';
+import { keyHeaders, type WriteOptions } from '../idempotency';
 import type { MovementKind } from '../types';
 
 export interface MovementLineInput {
@@ -24,9 +25,15 @@ export interface CreatedMovement {
   created_at?: string;
 }
 
-/** Records a rental, sale or consumption. The kiosk's "in treatment" is the server's "draft". */
-export async function createMovement(movement: MovementInput): Promise<CreatedMovement> {
-  const body = movement.status === 'in_treatment' ? { ...movement, status: 'draft' } : movement;
-  const { data } = await getApiClient().post('/kiosk/movements', body);
+/** The body exactly as `createMovement` posts it: the kiosk's "in treatment" is the server's "draft". */
+export function movementBody(movement: MovementInput): MovementInput {
+  return movement.status === 'in_treatment' ? { ...movement, status: 'draft' } : movement;
+}
+
+/** Records a rental, sale or consumption. */
+export async function createMovement(movement: MovementInput, options: WriteOptions = {}): Promise<CreatedMovement> {
+  const { data } = await getApiClient().post('/kiosk/movements', movementBody(movement), {
+    headers: keyHeaders(options.idempotencyKey),
+  });
   return data as CreatedMovement;
 }

@@ -95,3 +95,17 @@ it('operations pass failures on unchanged', async () => {
   const failure = await failureOf(createMovement({ kind: 'rental', renter_id: 1, lines: [] }));
   expect(failure).toMatchObject({ code: 'ERR_BAD_RESPONSE', response: { status: 422, data: { message: 'Stock insuffisant' } } });
 });
+
+it.each<[string, (key?: string) => Promise<unknown>]>([
+  ['createMovement', (key) => createMovement({ kind: 'sale', renter_id: null, lines: [] }, { idempotencyKey: key })],
+  ['returnLines', (key) => returnLines(5001, [], { idempotencyKey: key })],
+  ['submitBulkReturn', (key) => submitBulkReturn([], { idempotencyKey: key })],
+  ['createItem', (key) => createItem({ name: 'Lampe', quantity: 1 }, { idempotencyKey: key })],
+  ['createRenter', (key) => createRenter('Ana', { idempotencyKey: key })],
+])('%s sends its idempotency key, and no key header without one', async (_name, write) => {
+  const shell = installFakeShell(() => jsonReply(200, { data: { results: [] } }));
+  await write('k-123');
+  await write(undefined);
+  const keys = shell.requests.map((request) => request.headers['Idempotency-Key']);
+  expect(keys).toEqual(['k-123', undefined]);
+});

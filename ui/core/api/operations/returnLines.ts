@@ -1,4 +1,5 @@
 import { getApiClient } from '../client';
+import { keyHeaders, type WriteOptions } from '../idempotency';
 
 export interface ReturnLineInput {
   item_id: number;
@@ -15,8 +16,16 @@ export interface ReturnLinesAnswer {
   status?: string;
 }
 
+export function returnLinesPath(movementKey: string | number): string {
+  return `/kiosk/movements/${encodeURIComponent(String(movementKey))}/return-lines`;
+}
+
 /** Records what came back (and what was lost) on one movement; `movementKey` is its uuid, else its id. */
-export async function returnLines(movementKey: string | number, lines: ReturnLineInput[]): Promise<ReturnLinesAnswer> {
-  const { data } = await getApiClient().post(`/kiosk/movements/${movementKey}/return-lines`, { lines });
+export async function returnLines(
+  movementKey: string | number,
+  lines: ReturnLineInput[],
+  options: WriteOptions = {},
+): Promise<ReturnLinesAnswer> {
+  const { data } = await getApiClient().post(returnLinesPath(movementKey), { lines }, { headers: keyHeaders(options.idempotencyKey) });
   return data as ReturnLinesAnswer;
 }

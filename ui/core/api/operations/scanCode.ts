@@ -1,4 +1,4 @@
-import { normalizeScanCode } from '../../../scan/scanCode';
+import { normalizeScanCode } from '../../lib/scanCode';
 import { getApiClient } from '../client';
 import type { Item, Movement, Renter, Variant } from '../types';
 import { unwrap } from '../unwrap';

@@ -1,4 +1,5 @@
 import { getApiClient } from '../client';
+import { keyHeaders, type WriteOptions } from '../idempotency';
 import { unwrap } from '../unwrap';
 
 export interface BulkReturnEntry {
@@ -24,7 +25,7 @@ export interface BulkReturnAnswer {
 }
 
 /** Returns many items at once, each against whichever open rental holds it. */
-export async function submitBulkReturn(items: BulkReturnEntry[]): Promise<BulkReturnAnswer> {
-  const { data } = await getApiClient().post('/kiosk/bulk-return', { items });
+export async function submitBulkReturn(items: BulkReturnEntry[], options: WriteOptions = {}): Promise<BulkReturnAnswer> {
+  const { data } = await getApiClient().post('/kiosk/bulk-return', { items }, { headers: keyHeaders(options.idempotencyKey) });
   return unwrap<BulkReturnAnswer>(data, 'results');
 }

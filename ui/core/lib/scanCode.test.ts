@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeScanCode } from './scanCode';
+import { isLabelCode, normalizeScanCode } from './scanCode';
 
 const UUID = '3F2504E0-4F89-11D3-9A0C-0305E82C3301';
 const uuid = UUID.toLowerCase();
@@ -27,5 +27,20 @@ describe('normalizeScanCode', () => {
     ['empty text', '\u0000 ', ''],
   ])('%s', (_case, raw, expected) => {
     expect(normalizeScanCode(raw)).toBe(expected);
+  });
+});
+
+describe('isLabelCode', () => {
+  it.each([
+    [`QXV:1:i:${uuid}`, true],
+    [`qxv;1;V;${UUID}\r`, true],
+    [`QXV|1|c|${uuid}`, true],
+    [`QXV:1:x:${uuid}`, false],
+    [`QXV:2:i:${uuid}`, false],
+    ['RAD-001', false],
+    ['Zoé', false],
+    ['', false],
+  ])('%j → %s', (text, expected) => {
+    expect(isLabelCode(text)).toBe(expected);
   });
 });

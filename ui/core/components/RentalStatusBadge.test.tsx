@@ -1,7 +1,7 @@
 import { render, screen } from '@testing-library/react';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { initI18n } from '../core/i18n';
-import { RentalStatusBadge } from './rentalStatus';
+import { initI18n } from '../i18n';
+import { RentalStatusBadge } from './RentalStatusBadge';
 
 beforeAll(() => initI18n('fr'));
 

@@ -2,10 +2,10 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createRoutes } from '../boot/routes';
-import { useAppStateStore } from '../stores/appStateStore';
-import { useConfigStore } from '../stores/configStore';
-import { isApplePlatform } from './pinGate';
+import { createRoutes } from './routes';
+import { useAppStateStore } from '../core/stores/appStateStore';
+import { useConfigStore } from '../core/stores/configStore';
+import { isApplePlatform } from '../core/layout/pinGate';
 
 const stubScreens = {
   setup: <h1>setup screen</h1>,

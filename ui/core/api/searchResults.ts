@@ -1,5 +1,5 @@
 // Search results as the screen lists them.
-import type { SearchResult } from '../core/api/operations/searchItems';
+import type { SearchResult } from './operations/searchItems';
 
 const NAME_SEPARATOR = ' — ';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { DataRouter } from 'react-router';
-import { useConfigStore } from '../stores/configStore';
+import { useConfigStore } from '../core/stores/configStore';
 import { startCredentialStep } from './boot';
 import { runBootProvisioning } from './bootProvisioning';
 

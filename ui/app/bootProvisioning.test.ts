@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useAppStateStore } from '../stores/appStateStore';
-import { useConfigStore } from '../stores/configStore';
-import { useSettingsStore } from '../stores/settingsStore';
+import { useAppStateStore } from '../core/stores/appStateStore';
+import { useConfigStore } from '../core/stores/configStore';
+import { useSettingsStore } from '../core/stores/settingsStore';
 import { runBootProvisioning } from './bootProvisioning';
 
 interface FakeFolder {

@@ -1,24 +1,24 @@
 // Start of the UI application. The imports below are in boot order on purpose: the stores restore
 // themselves from local storage when their modules are first evaluated, application state first,
 // then configuration, then settings, then the activity log.
-import { initI18n } from '../i18n';
-import { createQueryCache } from '../api/queryClient';
-import { initMockServer } from '../api/mock/mockServer';
-import { createOfflineQueueService } from '../../offline/offlineQueueService';
-import { exposeQueueUnderAutomation } from '../../offline/automationHook';
-import '../stores/appStateStore';
-import { useConfigStore } from '../stores/configStore';
-import '../stores/settingsStore';
-import '../stores/activityLogStore';
-import { bindApiConfig } from '../api/client';
-import { isInShell } from '../bridge/commands';
+import { initI18n } from '../core/i18n';
+import { createQueryCache } from '../core/api/queryClient';
+import { initMockServer } from '../core/api/mock/mockServer';
+import { createOfflineQueueService } from '../offline/offlineQueueService';
+import { exposeQueueUnderAutomation } from '../offline/automationHook';
+import '../core/stores/appStateStore';
+import { useConfigStore } from '../core/stores/configStore';
+import '../core/stores/settingsStore';
+import '../core/stores/activityLogStore';
+import { bindApiConfig } from '../core/api/client';
+import { isInShell } from '../core/bridge/commands';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, type DataRouter } from 'react-router';
-import { App } from './App';
+import { App } from '../core/boot/App';
 import { runBootProvisioning } from './bootProvisioning';
 import { createRoutes } from './routes';
-import { exposeStoresForBrowserTests } from './testHooks';
+import { exposeStoresForBrowserTests } from '../core/boot/testHooks';
 
 /** After the credential step: an unconfigured kiosk inside the shell looks for a provisioning file. */
 export function startCredentialStep(getRouter: () => DataRouter): Promise<void> {

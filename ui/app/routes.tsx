@@ -2,15 +2,19 @@
 // setup screen before every navigation, the first one included.
 import type { ReactNode } from 'react';
 import { redirect, type LoaderFunctionArgs, type RouteObject } from 'react-router';
-import { BulkReturnScreen } from '../../bulk_return/BulkReturnScreen';
-import { CockpitScreen } from '../../cockpit/CockpitScreen';
-import { SetupScreen } from '../../setup/SetupScreen';
-import { RenderErrorBoundary } from '../errors/RenderErrorBoundary';
-import { RethrowRouteError } from '../errors/RethrowRouteError';
-import { RootLayout } from '../layout/RootLayout';
-import { useConfigStore } from '../stores/configStore';
-import { RootForwarder } from './RootForwarder';
-import { browserTestRoutes } from './testHooks';
+import { BulkReturnScreen } from '../bulk_return/BulkReturnScreen';
+import { CockpitScreen } from '../cockpit/CockpitScreen';
+import { CockpitServicesProvider } from '../cockpit/services';
+import { ConnectionStatusIndicator } from '../offline/components/ConnectionStatusIndicator';
+import { PinDialog } from '../setup/pin/PinDialog';
+import { SetupScreen } from '../setup/SetupScreen';
+import { cockpitServices } from './cockpitServices';
+import { RenderErrorBoundary } from '../core/errors/RenderErrorBoundary';
+import { RethrowRouteError } from '../core/errors/RethrowRouteError';
+import { RootLayout } from '../core/layout/RootLayout';
+import { useConfigStore } from '../core/stores/configStore';
+import { RootForwarder } from '../core/boot/RootForwarder';
+import { browserTestRoutes } from '../core/boot/testHooks';
 
 export const SETUP_PATH = '/setup';
 
@@ -32,7 +36,11 @@ export interface RouteScreens {
 
 const appScreens: RouteScreens = {
   setup: <SetupScreen />,
-  cockpit: <CockpitScreen />,
+  cockpit: (
+    <CockpitServicesProvider value={cockpitServices}>
+      <CockpitScreen />
+    </CockpitServicesProvider>
+  ),
   bulkReturn: <BulkReturnScreen />,
 };
 
@@ -50,7 +58,7 @@ export function createRoutes(screens: RouteScreens = appScreens): RouteObject[] 
       // of components it failed in; anything the router catches itself is handed on as well.
       element: (
         <RenderErrorBoundary>
-          <RootLayout />
+          <RootLayout statusIndicator={<ConnectionStatusIndicator />} PinDialog={PinDialog} />
         </RenderErrorBoundary>
       ),
       errorElement: <RethrowRouteError />,

@@ -1,8 +1,8 @@
 import { act, render, screen } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useConfigStore } from '../stores/configStore';
-import { useSettingsStore } from '../stores/settingsStore';
+import { useConfigStore } from '../core/stores/configStore';
+import { useSettingsStore } from '../core/stores/settingsStore';
 import { createRoutes } from './routes';
 
 // Routing and layout are exercised with stand-ins for the feature screens.

@@ -1,5 +1,6 @@
-// The small pill that shows an open rental's server status.
+// The small pill that shows an open rental's server status, and the status's text.
 import { useTranslation } from 'react-i18next';
+import type { Translate } from '../api/errors';
 
 const GREY = 'bg-gray-100 text-gray-700';
 
@@ -21,12 +22,18 @@ export function rentalStatusLook(status: string): StatusLook {
   return Object.hasOwn(LOOKS, status) ? LOOKS[status] : { className: GREY };
 }
 
-export function RentalStatusBadge({ status }: { status: string }) {
+/** The status as the kiosk words it: draft and in treatment read alike; unknown ones as they are. */
+export function rentalStatusLabel(status: string, t: Translate): string {
+  const look = rentalStatusLook(status);
+  return look.key ? t(look.key) : status;
+}
+
+export function RentalStatusBadge({ status, className = '' }: { status: string; className?: string }) {
   const { t } = useTranslation();
   const look = rentalStatusLook(status);
   return (
-    <span className={`inline-block rounded-full px-2 py-0.5 text-xs font-medium ${look.className}`}>
-      {look.key ? t(look.key) : status}
+    <span className={`inline-block shrink-0 rounded-full px-2 py-0.5 text-xs font-medium ${look.className} ${className}`}>
+      {rentalStatusLabel(status, t)}
     </span>
   );
 }

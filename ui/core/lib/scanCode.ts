@@ -16,3 +16,10 @@ export function normalizeScanCode(raw: string): string {
   if (!match) return cleaned;
   return `QXV:1:${match[1].toLowerCase()}:${match[2].toLowerCase()}`;
 }
+
+const LABEL_CODE = /^QXV:1:[icv]:[0-9a-f-]{36}$/;
+
+/** True when the text is, once normalised, a code printed on one of the kiosk's own labels. */
+export function isLabelCode(raw: string): boolean {
+  return LABEL_CODE.test(normalizeScanCode(raw));
+}

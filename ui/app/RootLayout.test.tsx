@@ -2,9 +2,9 @@ import { act, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { createRoutes } from '../boot/routes';
-import { useConfigStore } from '../stores/configStore';
-import { useSettingsStore } from '../stores/settingsStore';
+import { createRoutes } from './routes';
+import { useConfigStore } from '../core/stores/configStore';
+import { useSettingsStore } from '../core/stores/settingsStore';
 
 // Routing and layout are exercised with stand-ins for the feature screens.
 const stubScreens = {

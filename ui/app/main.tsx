@@ -1,0 +1,4 @@
+import '../core/styles.css';
+import { bootApp } from './boot';
+
+bootApp(document.getElementById('root')!);

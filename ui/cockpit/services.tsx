@@ -1,0 +1,55 @@
+// What the cockpit needs from the rest of the application: the scanner, the tones, the offline
+// queue and the print dialogs. The cockpit states the contract; the application joins the real
+// services to it (ui/app), tests join stand-ins.
+import { createContext, useContext, type ComponentType } from 'react';
+import type { LabelTarget } from '../core/lib/labelTarget';
+
+/** A write that got no answer, as the offline queue stores it for replay. */
+export interface QueuedWrite {
+  url: string;
+  method: 'POST';
+  data: unknown;
+  /** Carries the write's Idempotency-Key, so the replay is applied at most once. */
+  headers: Record<string, string>;
+  retryCount: number;
+  maxRetries: number;
+  status: 'pending';
+}
+
+export interface QueueTexts {
+  /** Warning toast once queued. */
+  queued: string;
+  /** Error toast when it could not be queued. */
+  failed: string;
+}
+
+export type LabelDialogKind = 'print-label' | 'batch-print' | null;
+
+export interface LabelDialogsProps {
+  dialog: LabelDialogKind;
+  target: LabelTarget | null;
+  onClose: () => void;
+}
+
+export interface CockpitServices {
+  /** Binds the scanner while the cockpit is shown: every scanned code goes to `onScan`. */
+  useScanner: (options: { onScan: (code: string) => void; enabled?: boolean }) => unknown;
+  /** Each tone sounds only when the sound setting is on. */
+  tones: { success: () => void; error: () => void; itemAdded: () => void };
+  /** Queues a write and says so by toast; resolves with whether it was queued. Never rejects. */
+  enqueue: (request: QueuedWrite, texts: QueueTexts) => Promise<boolean>;
+  /** The single-label and batch print dialogs. */
+  LabelDialogs: ComponentType<LabelDialogsProps>;
+  /** Diagnostic record of a delivered scan (tests and benchmarks read it). */
+  recordScan?: (code: string) => void;
+}
+
+const CockpitServicesContext = createContext<CockpitServices | null>(null);
+
+export const CockpitServicesProvider = CockpitServicesContext.Provider;
+
+export function useCockpitServices(): CockpitServices {
+  const services = useContext(CockpitServicesContext);
+  if (!services) throw new Error('The cockpit is shown without its services');
+  return services;
+}

@@ -1,0 +1,34 @@
+// The last checkouts and returns recorded at this kiosk, newest first, with their age. Ages move
+// on whenever the list is drawn again.
+import { Package, Undo2 } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import { useActivityLogStore } from '../../core/stores/activityLogStore';
+import { activityAge } from './activityAge';
+
+const SHOWN_ENTRIES = 15;
+
+export function ActivityList() {
+  const { t, i18n } = useTranslation();
+  const entries = useActivityLogStore((s) => s.entries);
+  if (entries.length === 0) {
+    return <p className="py-2 text-center text-sm text-muted-foreground">{t('activity.noActivity')}</p>;
+  }
+  const now = Date.now();
+  return (
+    <ul className="space-y-1" aria-label={t('activity.title')}>
+      {entries.slice(0, SHOWN_ENTRIES).map((entry) => {
+        const Icon = entry.type === 'checkout' ? Package : Undo2;
+        return (
+          <li key={entry.id} className="flex items-start gap-2 rounded-md px-1 py-1">
+            <Icon className={`mt-0.5 h-4 w-4 shrink-0 ${entry.type === 'checkout' ? 'text-green-600' : 'text-orange-500'}`} aria-hidden />
+            <div className="min-w-0 flex-1">
+              <p className="truncate text-sm font-medium">{entry.label}</p>
+              {entry.detail && <p className="truncate text-xs text-muted-foreground">{entry.detail}</p>}
+            </div>
+            <span className="shrink-0 text-[10px] text-muted-foreground">{activityAge(entry.timestamp, now, t, i18n.language)}</span>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}

@@ -1,0 +1,28 @@
+// Every rental still open (in treatment, ongoing or overdue), with its renter: one cached query
+// shared by the right column, the drawer and the tab row's count.
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback } from 'react';
+import { useTranslation } from 'react-i18next';
+import { errorText } from '../../core/api/errors';
+import { getOpenRentalsWithRenter } from '../../core/api/operations/getOpenRentalsWithRenter';
+import type { OpenRentalsQuery } from '../flowTypes';
+
+export const OPEN_RENTALS_KEY = ['open-rentals'] as const;
+const SHOWN_RENTALS = 150;
+
+export function useOpenRentals(): OpenRentalsQuery {
+  const { t } = useTranslation();
+  const queryClient = useQueryClient();
+  const query = useQuery({ queryKey: OPEN_RENTALS_KEY, queryFn: getOpenRentalsWithRenter });
+
+  const fetchAllOpen = useCallback(() => {
+    void queryClient.invalidateQueries({ queryKey: OPEN_RENTALS_KEY });
+  }, [queryClient]);
+
+  return {
+    allOpenRentals: (query.data ?? []).slice(0, SHOWN_RENTALS),
+    isLoadingAllOpen: query.isPending && query.fetchStatus !== 'idle',
+    allOpenError: query.isError ? errorText(query.error, t('openRentals.loadError'), t) : '',
+    fetchAllOpen,
+  };
+}

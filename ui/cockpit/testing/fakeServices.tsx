@@ -1,0 +1,41 @@
+// Stand-ins for the cockpit's services in unit tests: the scanner can be fed codes, tones and
+// queued writes are recorded, the print dialogs show what they would print.
+import { act, type ReactNode } from 'react';
+import { vi } from 'vitest';
+import { CockpitServicesProvider, type CockpitServices, type LabelDialogsProps } from '../services';
+
+function FakeLabelDialogs({ dialog, target, onClose }: LabelDialogsProps) {
+  if (dialog === null) return null;
+  return (
+    <div role="dialog" aria-label={`label dialog ${dialog}`}>
+      {dialog === 'print-label' && target && <p data-testid="label-target">{JSON.stringify(target)}</p>}
+      <button type="button" onClick={onClose}>
+        close label dialog
+      </button>
+    </div>
+  );
+}
+
+export function fakeCockpitServices() {
+  let onScan: ((code: string) => void) | null = null;
+  const services = {
+    useScanner: vi.fn((options: { onScan: (code: string) => void }) => {
+      onScan = options.onScan;
+    }),
+    tones: { success: vi.fn(), error: vi.fn(), itemAdded: vi.fn() },
+    enqueue: vi.fn(async () => true),
+    LabelDialogs: FakeLabelDialogs,
+  } satisfies CockpitServices;
+  return {
+    services,
+    /** Delivers a code as the scanner would, and lets its dispatch run to its end. */
+    async scan(code: string) {
+      if (!onScan) throw new Error('the scanner is not bound');
+      const deliver = onScan;
+      await act(async () => deliver(code));
+    },
+    wrap(children: ReactNode) {
+      return <CockpitServicesProvider value={services}>{children}</CockpitServicesProvider>;
+    },
+  };
+}

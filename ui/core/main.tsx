@@ -1,4 +1,0 @@
-import './styles.css';
-import { bootApp } from './boot/boot';
-
-bootApp(document.getElementById('root')!);
