@@ -11,8 +11,9 @@ export function withoutListedItems(results: readonly SearchResult[]): SearchResu
   const itemNames = new Set<string>();
   for (const result of results) {
     if (result.type !== 'variant') continue;
-    const cut = result.name.indexOf(NAME_SEPARATOR);
-    if (cut > 0) itemNames.add(result.name.slice(0, cut));
+    // The separator counts only after the name's first character.
+    const cut = result.name.indexOf(NAME_SEPARATOR, 1);
+    if (cut !== -1) itemNames.add(result.name.slice(0, cut));
   }
   if (itemNames.size === 0) return [...results];
   return results.filter((result) => !(result.type === 'item' && itemNames.has(result.name)));

@@ -1,0 +1,99 @@
+// The cockpit's handling of one scanned or typed code: ask the server what it is, then serve its
+// holder's return, select the volunteer, or put it in the cart, with a tone and a toast.
+import { useCallback, useRef } from 'react';
+import { useTranslation } from 'react-i18next';
+import { toast } from 'sonner';
+import { errorText } from '../../core/api/errors';
+import { scanCode } from '../../core/api/operations/scanCode';
+import type { LabelTarget } from '../../core/lib/labelTarget';
+import type { AddCandidate, CockpitRenter, ReturnFlow } from '../flowTypes';
+import type { CockpitMode } from '../modes';
+import { useCockpitServices } from '../services';
+import { decideScan } from './scanDecision';
+
+export interface ScanDispatchDeps {
+  getMode: () => CockpitMode;
+  setTab: (mode: CockpitMode) => void;
+  selectRenter: (renter: CockpitRenter) => void;
+  addToCart: (candidate: AddCandidate) => void;
+  returns: Pick<ReturnFlow, 'reset' | 'loadRentals'>;
+  onPrintLabel: (target: LabelTarget) => void;
+  printEnabled: () => boolean;
+}
+
+/** Long enough to read a list of names. */
+const ALSO_HELD_BY_DURATION_MS = 6000;
+
+/**
+ * The dispatch, stable across renders. It completes once every step is done, reports its own
+ * failures and never rejects; scans are never queued offline. Dispatches are not serialised: each
+ * applies the mode current when its code arrived, in the order the server answers.
+ */
+export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promise<void> {
+  const { t } = useTranslation();
+  const { tones } = useCockpitServices();
+  const latest = useRef({ deps, t, tones });
+  latest.current = { deps, t, tones };
+
+  return useCallback(async (code: string): Promise<void> => {
+    const { deps: d, t: tr, tones: sound } = latest.current;
+    const mode = d.getMode();
+    try {
+      const decision = decideScan(await scanCode(code), mode);
+      switch (decision.kind) {
+        case 'unknown':
+          sound.error();
+          toast.warning(tr('scan.unknownCode', { code }));
+          return;
+        case 'select-holder': {
+          const { renter, alsoHeldBy, itemName } = decision;
+          d.selectRenter(renter);
+          d.returns.reset();
+          d.setTab('return');
+          await d.returns.loadRentals(renter.id);
+          sound.success();
+          if (alsoHeldBy) {
+            // No table has this text: its English default shows in every language.
+            const text = tr('scan.alsoHeldBy', {
+              item: itemName,
+              holders: alsoHeldBy.join(', '),
+              defaultValue: '{{item}} is also held by: {{holders}}',
+            });
+            toast.info(text, { duration: ALSO_HELD_BY_DURATION_MS });
+          } else {
+            toast.info(tr('scan.rentedBy', { item: itemName, renter: renter.name }));
+          }
+          return;
+        }
+        case 'select-renter':
+          d.selectRenter(decision.renter);
+          d.returns.reset();
+          await d.returns.loadRentals(decision.renter.id);
+          sound.success();
+          return;
+        case 'add': {
+          const { candidate, labelType } = decision;
+          if (decision.switchToRental) d.setTab('rental');
+          d.addToCart(candidate);
+          sound.itemAdded();
+          const target: LabelTarget = {
+            uuid: candidate.uuid ?? '',
+            name: candidate.name,
+            code: candidate.code ?? '',
+            type: labelType,
+          };
+          const print = d.printEnabled()
+            ? { action: { label: tr('scan.print'), onClick: () => latest.current.deps.onPrintLabel(target) } }
+            : undefined;
+          toast.success(tr('scan.addedToCart', { name: candidate.name }), print);
+          return;
+        }
+        case 'nothing':
+          return;
+      }
+    } catch (error) {
+      sound.error();
+      toast.error(errorText(error, tr('scan.scanError'), tr));
+    }
+  }, []);
+}

@@ -1,0 +1,101 @@
+// The results area of the checkout panel: one card per shown result, which adds it to the cart,
+// with a print button when printing is on; a hint when there is nothing to show.
+import { Printer, Search } from 'lucide-react';
+import { useTranslation } from 'react-i18next';
+import type { SearchResult } from '../../core/api/operations/searchItems';
+import type { LabelTarget } from '../../core/lib/labelTarget';
+import { KindBadge } from '../checkout/KindBadge';
+import type { AddCandidate } from '../flowTypes';
+import { toAddCandidate } from './itemQuery';
+
+export interface SearchResultsAreaProps {
+  /** The shown results. */
+  results: readonly SearchResult[];
+  renterSelected: boolean;
+  printEnabled: boolean;
+  onAdd: (candidate: AddCandidate) => void;
+  onPrintLabel: (target: LabelTarget) => void;
+}
+
+export function SearchResultsArea({ results, renterSelected, printEnabled, onAdd, onPrintLabel }: SearchResultsAreaProps) {
+  const { t } = useTranslation();
+  if (results.length === 0) {
+    return (
+      <div className="flex h-full min-h-[160px] flex-col items-center justify-center gap-3 p-6 text-center text-muted-foreground">
+        <Search className="h-16 w-16 opacity-40" aria-hidden />
+        <p className="text-lg">{renterSelected ? t('checkout.scanToAdd') : t('checkout.selectVolunteerFirst')}</p>
+      </div>
+    );
+  }
+  return (
+    <section className="flex h-full min-h-0 flex-col gap-2">
+      <h3 className="text-sm font-semibold text-muted-foreground">{t('checkout.searchResultsHeading')}</h3>
+      <ul className="min-h-0 flex-1 space-y-2 overflow-y-auto">
+        {results.map((result) => (
+          <li key={`${result.type}-${result.id}`}>
+            <ResultCard result={result} printEnabled={printEnabled} onAdd={onAdd} onPrintLabel={onPrintLabel} />
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}
+
+interface ResultCardProps {
+  result: SearchResult;
+  printEnabled: boolean;
+  onAdd: (candidate: AddCandidate) => void;
+  onPrintLabel: (target: LabelTarget) => void;
+}
+
+function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardProps) {
+  const { t } = useTranslation();
+  return (
+    <div className="flex overflow-hidden rounded-lg border border-border bg-background">
+      <button
+        type="button"
+        onClick={() => onAdd(toAddCandidate(result))}
+        aria-label={t('checkout.addToCart', { name: result.name, defaultValue: 'Add {{name}} to cart' })}
+        className="flex min-h-16 min-w-0 flex-1 items-center gap-3 px-4 py-3 text-left hover:bg-accent"
+      >
+        <span className="min-w-0 flex-1">
+          <span className="flex min-w-0 items-center gap-2">
+            <span className="truncate font-bold">{result.name}</span>
+            {/* A serialised unit goes into the cart as returnable, so it is badged as such. */}
+            <KindBadge consumable={result.type === 'item' && result.is_consumable} />
+          </span>
+          {result.code && <span className="block truncate text-sm text-muted-foreground">{result.code}</span>}
+          {result.serial_number && <span className="block truncate text-sm text-muted-foreground">SN: {result.serial_number}</span>}
+        </span>
+        <Availability result={result} />
+      </button>
+      {printEnabled && (
+        <button
+          type="button"
+          onClick={() => onPrintLabel({ uuid: result.uuid, name: result.name, code: result.code ?? '', type: result.type })}
+          title={t('checkout.printLabel')}
+          aria-label={t('checkout.printLabel')}
+          className="flex w-12 shrink-0 items-center justify-center border-l border-border text-muted-foreground hover:bg-accent hover:text-foreground"
+        >
+          <Printer className="h-5 w-5" aria-hidden />
+        </button>
+      )}
+    </div>
+  );
+}
+
+function Availability({ result }: { result: SearchResult }) {
+  const { t } = useTranslation();
+  if (result.type !== 'variant') {
+    return (
+      <span className="shrink-0 text-sm font-medium text-muted-foreground">
+        {t('checkout.available', { count: result.available_quantity ?? 0 })}
+      </span>
+    );
+  }
+  return result.is_available === false ? (
+    <span className="shrink-0 text-sm font-medium text-amber-600">{t('checkout.unavailableUnit')}</span>
+  ) : (
+    <span className="shrink-0 text-sm font-medium text-green-700">{t('checkout.availableUnit')}</span>
+  );
+}
