@@ -69,7 +69,7 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
       <button
         type="button"
         className="absolute right-1 top-1 rounded p-1 text-muted-foreground hover:bg-accent hover:text-foreground"
-        aria-label={t('cockpit.removeLine', { name, defaultValue: t('bulkReturn.removeLine', { name }) })}
+        aria-label={t('cockpit.removeLine', { name })}
         onClick={() => onRemove(itemId, variantId)}
       >
         <X className="h-4 w-4" aria-hidden />

@@ -65,8 +65,6 @@ describe('planFor', () => {
   });
 
   it.each([
-    ['a quantity', { cart: [drill, { ...tape, quantity: 4 }] }],
-    ['a line', { cart: [drill] }],
     ['a line turned consumable', { cart: [{ ...drill, is_consumable: true }, tape] }],
     ['the renter', { renterId: 5 }],
     ['the kind', { kind: 'sale' as const }],
@@ -78,5 +76,17 @@ describe('planFor', () => {
     const next = planFor(first, inputs(overrides));
     expect(keysOf(next).some((key) => keysOf(first).includes(key))).toBe(false);
     expect(next.movements.every((m) => !m.accepted)).toBe(true);
+  });
+
+  it.each([
+    ['the consumption corrected', { cart: [drill, { ...tape, quantity: 4 }] }, [true, false]],
+    ['the consumable removed', { cart: [drill] }, [true]],
+  ])('keeps an accepted movement taken, with its key, when only %s', (_, overrides, accepted) => {
+    const first = planFor(null, inputs());
+    first.movements[0].accepted = true;
+    const next = planFor(first, inputs(overrides));
+    expect(next.movements.map((m) => m.accepted)).toEqual(accepted);
+    expect(next.movements[0].key).toBe(first.movements[0].key);
+    if (next.movements[1]) expect(next.movements[1].key).not.toBe(first.movements[1].key);
   });
 });

@@ -69,13 +69,21 @@ export function planSignature(inputs: PlanInputs): string {
 /**
  * The plan for a press: the previous one as it stands (keys and acceptances) when it was made
  * from the same checkout, so a new attempt never records twice what the server already took;
- * otherwise a new plan with a new key per movement.
+ * otherwise a new plan with a new key per movement. A movement the server already took under the
+ * previous plan stays taken in the new one when it is unchanged (for example the rental of a
+ * split whose consumption was refused and then corrected), so it is not recorded a second time.
  */
 export function planFor(previous: CheckoutPlan | null, inputs: PlanInputs): CheckoutPlan {
   const signature = planSignature(inputs);
   if (previous && previous.signature === signature) return previous;
+  const taken = new Map(
+    (previous?.movements ?? []).filter((planned) => planned.accepted).map((planned) => [JSON.stringify(planned.request), planned]),
+  );
   return {
     signature,
-    movements: planMovements(inputs).map((request) => ({ request, key: newIdempotencyKey(), accepted: false })),
+    movements: planMovements(inputs).map((request) => {
+      const already = taken.get(JSON.stringify(request));
+      return already ? { ...already } : { request, key: newIdempotencyKey(), accepted: false };
+    }),
   };
 }

@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { cockpitOperations } from './cockpitOperations';
 import { cockpitReducer, INITIAL_COCKPIT_STATE, type CockpitAction, type CockpitState } from './cockpitState';
