@@ -177,8 +177,7 @@ describe('return editor', () => {
 
     const validate = screen.getByRole('button', { name: '✓ RETOUR PARTIEL' });
     fireEvent.click(validate);
-    await act(async () => {});
-    expect(validate).toBeDisabled();
+    await waitFor(() => expect(validate).toBeDisabled());
     answer();
     await waitFor(() => expect(validate).toBeEnabled());
 

@@ -181,11 +181,12 @@ describe('submission', () => {
     vi.mocked(returnLines).mockResolvedValue({ status: 'finished' });
     const view = await openedOn(rental(5002, 'rental-uuid', ['Rallonge 25 m', 'Gaffer']));
     act(() => view.result.current.handleUpdateState(0, 'damage_note', 'prise fendue'));
+    act(() => view.result.current.setReturnNote('rendu en retard'));
     await validate(view);
     expect(returnLines).toHaveBeenCalledWith(
       'rental-uuid',
       [{ item_id: 100, quantity: 2, lost_quantity: 0, damaged_quantity: 0, sold_quantity: 0, note: 'prise fendue' }],
-      { idempotencyKey: expect.any(String) },
+      { idempotencyKey: expect.any(String), note: 'rendu en retard' },
     );
     expect(callbacks.onSuccess).toHaveBeenCalledWith('Retour validé !', 'Pour Léa Rochat');
     expect(callbacks.onRefreshOpenRentals).toHaveBeenCalledOnce();
@@ -227,6 +228,7 @@ describe('submission', () => {
   it('without any answer, queues the same request with its key and confirms offline', async () => {
     vi.mocked(returnLines).mockRejectedValue(failure());
     const view = await openedOn(rental(5002, 'rental-uuid'));
+    act(() => view.result.current.setReturnNote(' un câble manque '));
     await validate(view);
     expect(returnLines).toHaveBeenCalledTimes(2);
     const [key] = sentKeys();
@@ -234,7 +236,10 @@ describe('submission', () => {
       {
         url: '/kiosk/movements/rental-uuid/return-lines',
         method: 'POST',
-        data: { lines: [{ item_id: 100, quantity: 2, lost_quantity: 0, damaged_quantity: 0, sold_quantity: 0, note: null }] },
+        data: {
+          lines: [{ item_id: 100, quantity: 2, lost_quantity: 0, damaged_quantity: 0, sold_quantity: 0, note: null }],
+          note: 'un câble manque',
+        },
         headers: { 'Idempotency-Key': key },
         retryCount: 0,
         maxRetries: 3,

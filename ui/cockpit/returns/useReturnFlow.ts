@@ -8,7 +8,7 @@ import { errorText, isNetworkError } from '../../core/api/errors';
 import { IDEMPOTENCY_HEADER, PayloadKey } from '../../core/api/idempotency';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { getRenterOpenRentals } from '../../core/api/operations/getRenterOpenRentals';
-import { returnLines, returnLinesPath, type ReturnLineInput } from '../../core/api/operations/returnLines';
+import { returnLines, returnLinesBody as requestBody, returnLinesPath, type ReturnLineInput } from '../../core/api/operations/returnLines';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import type { FlowCallbacks, ReturnFlow, ReturnLineField, ReturnLineState } from '../flowTypes';
 import { useCockpitServices } from '../services';
@@ -18,6 +18,7 @@ import { buildReturnStates, isPartialReturn, rentalRef, returnLinesBody, setSing
 interface ReturnSubmission {
   rental: OpenRental | null;
   lines: ReturnLineInput[];
+  note: string;
   key: string;
 }
 
@@ -99,9 +100,9 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
   const addEntry = useActivityLogStore((s) => s.addEntry);
 
   const mutation = useMutation({
-    mutationFn: ({ rental, lines, key }: ReturnSubmission) => {
+    mutationFn: ({ rental, lines, note, key }: ReturnSubmission) => {
       if (!rental) return Promise.reject(new Error('No rental selected'));
-      return returnLines(rentalRef(rental), lines, { idempotencyKey: key });
+      return returnLines(rentalRef(rental), lines, { idempotencyKey: key, note });
     },
     onSuccess: (_answer, { rental }) => {
       payloadKey.current?.forget();
@@ -115,7 +116,7 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
         detail: (rental?.items ?? []).map((item) => item.name).join(', '),
       });
     },
-    onError: async (error, { rental, lines, key }) => {
+    onError: async (error, { rental, lines, note, key }) => {
       if (!rental || !isNetworkError(error)) {
         toast.error(errorText(error, t('errors.defaultError'), t));
         return;
@@ -124,7 +125,7 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
         {
           url: returnLinesPath(rentalRef(rental)),
           method: 'POST',
-          data: { lines },
+          data: requestBody(lines, note),
           headers: { [IDEMPOTENCY_HEADER]: key },
           retryCount: 0,
           maxRetries: 3,
@@ -144,9 +145,9 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
   const mutate = useCallback(() => {
     const lines = returnLinesBody(returnStates);
     // Made when the operator presses; the same return pressed again keeps its key.
-    const key = payloadKey.current!.keyFor({ ref: selectedRental ? rentalRef(selectedRental) : null, lines });
-    send({ rental: selectedRental, lines, key });
-  }, [returnStates, selectedRental, send]);
+    const key = payloadKey.current!.keyFor({ ref: selectedRental ? rentalRef(selectedRental) : null, lines, note: returnNote.trim() });
+    send({ rental: selectedRental, lines, note: returnNote, key });
+  }, [returnStates, selectedRental, returnNote, send]);
 
   const returnMutation = useMemo(() => ({ mutate, isPending }), [mutate, isPending]);
 

@@ -109,3 +109,10 @@ it.each<[string, (key?: string) => Promise<unknown>]>([
   const keys = shell.requests.map((request) => request.headers['Idempotency-Key']);
   expect(keys).toEqual(['k-123', undefined]);
 });
+
+it('returnLines sends a general note only when it is not blank', async () => {
+  const shell = installFakeShell(() => jsonReply(200, {}));
+  await returnLines('m-1', [], { note: '  câble abîmé ' });
+  await returnLines('m-1', [], { note: '   ' });
+  expect(shell.requests.map((request) => request.body)).toEqual(['{"lines":[],"note":"câble abîmé"}', '{"lines":[]}']);
+});
