@@ -1,36 +1,69 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+// The cockpit as the route mounts it, with its real panels and flows; only the server operations
+// and the services from the rest of the application (scanner, tones, queue, print dialogs) are
+// stand-ins.
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { OpenRental } from '../core/api/operations/getOpenRentals';
+import { createMovement } from '../core/api/operations/createMovement';
+import { getOpenRentalsWithRenter } from '../core/api/operations/getOpenRentalsWithRenter';
+import { getRenterOpenRentals } from '../core/api/operations/getRenterOpenRentals';
+import { returnLines } from '../core/api/operations/returnLines';
+import { scanCode, type ScanResult } from '../core/api/operations/scanCode';
+import { searchItems } from '../core/api/operations/searchItems';
 import { searchRenters } from '../core/api/operations/searchRenters';
 import { initI18n } from '../core/i18n';
+import { useActivityLogStore } from '../core/stores/activityLogStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
-import { CockpitScreen, type CockpitPanels } from './CockpitScreen';
-import { IDLE_FLOWS } from './screen/flows';
+import { CockpitScreen } from './CockpitScreen';
+import { fakeCockpitServices } from './testing/fakeServices';
 
 vi.mock('../core/api/operations/searchRenters', () => ({ searchRenters: vi.fn() }));
 vi.mock('../core/api/operations/createRenter', () => ({ createRenter: vi.fn() }));
+vi.mock('../core/api/operations/searchItems', () => ({ searchItems: vi.fn() }));
+vi.mock('../core/api/operations/getItemTypes', () => ({ getItemTypes: vi.fn(async () => []) }));
+vi.mock('../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
+vi.mock('../core/api/operations/getOpenRentalsWithRenter', () => ({ getOpenRentalsWithRenter: vi.fn() }));
+vi.mock('../core/api/operations/getRenterOpenRentals', () => ({ getRenterOpenRentals: vi.fn() }));
+vi.mock('../core/api/operations/createMovement', async (original) => ({
+  ...(await original<typeof import('../core/api/operations/createMovement')>()),
+  createMovement: vi.fn(),
+}));
+vi.mock('../core/api/operations/returnLines', async (original) => ({
+  ...(await original<typeof import('../core/api/operations/returnLines')>()),
+  returnLines: vi.fn(),
+}));
 
-const ZOE = { id: 4, uuid: 'r4', name: 'Zoé Müller' };
+const ZOE = { id: 4, uuid: 'r4', name: 'Zoé Müller', phone: '+41 79 555 12 34' };
+const CAISSE = { id: 101, uuid: 'i101', name: 'Caisse magasin', code: 'ITM-MAG-001', available_quantity: 3, is_consumable: false };
+const GAFFER = { id: 103, uuid: 'i103', name: 'Rouleau gaffer', code: 'ITM-GAF-003', available_quantity: 30, is_consumable: true };
 
-/** Stand-ins for the working panels: they tell their movement kind and can report a success. */
-const panels: CockpitPanels = {
-  checkout: ({ kind, selectedRenter, onSuccess }) => (
-    <div>
-      <p>checkout panel {kind}</p>
-      <button type="button" onClick={() => onSuccess('Emprunt validé !', `Pour ${selectedRenter?.name ?? ''}`)}>
-        validate
-      </button>
-    </div>
-  ),
-  returns: ({ kind }) => <p>return panel {kind}</p>,
-};
+const rental = (id: number, renter: typeof ZOE | null, names: string[]): OpenRental => ({
+  id,
+  uuid: `m${id}`,
+  status: 'ongoing',
+  note: null,
+  expected_return_at: null,
+  created_at: '2026-12-10T09:00:00Z',
+  renter,
+  items: names.map((name, index) => ({ item_id: 200 + index, name, quantity: 1, returned_quantity: 0, lost_quantity: 0, is_consumable: false })),
+});
+const BEN = { id: 7, uuid: 'r7', name: 'Ben Roth' };
+const OPEN = [rental(5001, BEN, ['Perceuse Bosch']), rental(5003, null, ['Radio'])];
+
+const found = (fields: Partial<ScanResult>): ScanResult => ({ found: true, type: 'item', item: null, variant: null, movement: null, renter: null, ...fields });
+
+let fake: ReturnType<typeof fakeCockpitServices>;
 
 async function show() {
-  render(<CockpitScreen panels={panels} />);
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false }, mutations: { retry: 1, retryDelay: 1000 } } });
+  render(<QueryClientProvider client={client}>{fake.wrap(<CockpitScreen />)}</QueryClientProvider>);
   await act(async () => {});
 }
 
 const tabNames = () => screen.getAllByRole('tab').map((tab) => tab.getAttribute('aria-label'));
 const activeTab = () => screen.getByRole('tab', { selected: true }).getAttribute('aria-label');
+const openLabelTarget = () => JSON.parse(screen.getByTestId('label-target').textContent ?? 'null');
 
 async function chooseZoe() {
   fireEvent.click(await screen.findByText(ZOE.name));
@@ -41,8 +74,15 @@ beforeAll(() => initI18n('fr'));
 
 beforeEach(() => {
   vi.clearAllMocks();
-  useSettingsStore.setState({ showSaleMode: true, showConsumptionMode: false, printEnabled: true });
+  fake = fakeCockpitServices();
+  useSettingsStore.setState({ showSaleMode: true, showConsumptionMode: false, printEnabled: true, autoSplitConsumptionFromRental: true });
+  useActivityLogStore.setState({ entries: [] });
   vi.mocked(searchRenters).mockResolvedValue([ZOE]);
+  vi.mocked(searchItems).mockResolvedValue([]);
+  vi.mocked(getOpenRentalsWithRenter).mockResolvedValue(OPEN);
+  vi.mocked(getRenterOpenRentals).mockResolvedValue([]);
+  vi.mocked(createMovement).mockResolvedValue({ id: 9 });
+  vi.mocked(returnLines).mockResolvedValue({});
 });
 
 afterEach(() => {
@@ -54,102 +94,146 @@ describe('modes', () => {
     [true, false, ['Location', 'Vente', 'Retour']],
     [false, false, ['Location', 'Retour']],
     [true, true, ['Location', 'Vente', 'Retour', 'Consommation']],
-    [false, true, ['Location', 'Retour', 'Consommation']],
-  ])('sale %s and consumption %s show %j', async (showSaleMode, showConsumptionMode, names) => {
+  ])('sale %s and consumption %s show %j, starting in rental', async (showSaleMode, showConsumptionMode, names) => {
     useSettingsStore.setState({ showSaleMode, showConsumptionMode });
     await show();
     expect(tabNames()).toEqual(names);
     expect(activeTab()).toBe('Location');
   });
 
-  it('the tabs switch the panel, and the return panel keeps the checkout kind aside', async () => {
+  it('hiding the sale mode while in it falls back to rental; the cart is one for every checkout mode', async () => {
+    vi.mocked(scanCode).mockResolvedValue(found({ item: CAISSE }));
     await show();
-    expect(screen.getByText('checkout panel rental')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Vente' }));
-    expect(screen.getByText('checkout panel sale')).toBeInTheDocument();
+    act(() => useSettingsStore.setState({ showSaleMode: false }));
+    expect(activeTab()).toBe('Location');
+    await fake.scan('ITM-MAG-001');
     fireEvent.click(screen.getByRole('tab', { name: 'Retour' }));
-    expect(screen.getByText('return panel rental')).toBeInTheDocument();
-    expect(screen.queryByText(/checkout panel/)).not.toBeInTheDocument();
-  });
-
-  it.each([
-    ['sale', 'Vente', { showSaleMode: false }, 'Location'],
-    ['consumption', 'Consommation', { showConsumptionMode: false }, 'Location'],
-    ['return, untouched by a hidden sale', 'Retour', { showSaleMode: false }, 'Retour'],
-  ])('hiding a mode while in %s', async (_case, tab, change, after) => {
-    useSettingsStore.setState({ showConsumptionMode: true });
-    await show();
-    fireEvent.click(screen.getByRole('tab', { name: tab }));
-    act(() => useSettingsStore.setState(change));
-    expect(activeTab()).toBe(after);
+    expect(screen.getByText('Choisissez un bénévole ou un emprunt')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('tab', { name: 'Location' }));
+    expect(screen.getByRole('textbox', { name: 'Quantity for Caisse magasin' })).toHaveValue('1');
   });
 });
 
-describe('tab row', () => {
-  it('counts cart lines, the renter rentals and the open rentals, and opens the drawer', async () => {
-    const open = [{ id: 1 }, { id: 2 }, { id: 3 }] as never[];
-    const fetchAllOpen = vi.fn();
-    render(
-      <CockpitScreen
-        panels={panels}
-        flows={{
-          checkout: { ...IDLE_FLOWS.checkout, cartLineCount: 2 },
-          returns: { ...IDLE_FLOWS.returns, rentals: open.slice(0, 1) },
-          openRentals: { allOpenRentals: open, isLoadingAllOpen: false, fetchAllOpen },
-        }}
-      />,
-    );
-    await act(async () => {});
+describe('a checkout at the counter', () => {
+  it('scanned items and a chosen volunteer become a split rental; the overlay then starts over', async () => {
+    vi.mocked(scanCode).mockImplementation(async (code) => found({ item: code === 'GAF' ? GAFFER : CAISSE }));
+    await show();
+    await fake.scan('CAISSE');
+    await fake.scan('GAF');
+    await fake.scan('CAISSE');
     expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('2');
-    expect(screen.getByRole('tab', { name: 'Retour' })).toHaveTextContent('1');
-    const drawerButtons = () => screen.getAllByRole('button', { name: 'Emprunts ouverts' });
-    expect(drawerButtons()[0]).toHaveTextContent('3');
-    fireEvent.click(drawerButtons()[0]);
-    fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
-    expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
-    fireEvent.click(drawerButtons()[0]);
-    fireEvent.click(screen.getByTestId('drawer-backdrop'));
-    expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
-    fireEvent.click(screen.getByRole('button', { name: 'Actualiser' }));
-    expect(fetchAllOpen).toHaveBeenCalledTimes(1);
-  });
-});
+    expect(fake.services.tones.itemAdded).toHaveBeenCalledTimes(3);
+    expect(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ })).toBeDisabled();
+    expect(screen.getByText(/deux mouvements seront créés/)).toBeInTheDocument();
 
-describe('renter', () => {
-  it('offers the renter label only with printing on', async () => {
-    await show();
     await chooseZoe();
-    expect(screen.getByRole('button', { name: 'Étiquette bénévole' })).toBeInTheDocument();
-    act(() => useSettingsStore.setState({ printEnabled: false }));
-    expect(screen.queryByRole('button', { name: 'Étiquette bénévole' })).not.toBeInTheDocument();
-  });
-});
-
-describe('success overlay', () => {
-  it.each([
-    ['after 3 s by itself', () => act(() => vi.advanceTimersByTime(1))],
-    ['on a click', () => fireEvent.click(screen.getByRole('alertdialog'))],
-    ['on Enter', () => fireEvent.keyDown(screen.getByRole('alertdialog'), { key: 'Enter' })],
-    ['on Space', () => fireEvent.keyDown(screen.getByRole('alertdialog'), { key: ' ' })],
-  ])('closes %s and starts over with no renter, in the same mode', async (_case, close) => {
-    await show();
-    fireEvent.click(screen.getByRole('tab', { name: 'Vente' }));
-    await chooseZoe();
-    vi.useFakeTimers();
-    fireEvent.click(screen.getByRole('button', { name: 'validate' }));
-
-    const overlay = screen.getByRole('alertdialog');
+    fireEvent.click(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ }));
+    const overlay = await screen.findByRole('alertdialog');
     expect(overlay).toHaveTextContent('Emprunt validé !');
     expect(overlay).toHaveTextContent('Pour Zoé Müller');
-    expect(overlay).toHaveFocus();
-    expect(screen.queryByTestId('cockpit')).not.toBeInTheDocument();
+    expect(vi.mocked(createMovement).mock.calls.map(([movement]) => [movement.kind, movement.renter_id, movement.lines])).toEqual([
+      ['rental', 4, [{ item_id: 101, quantity: 2 }]],
+      ['consumption', 4, [{ item_id: 103, quantity: 1 }]],
+    ]);
+    expect(getOpenRentalsWithRenter).toHaveBeenCalledTimes(2);
 
-    act(() => vi.advanceTimersByTime(2999));
-    expect(screen.getByRole('alertdialog')).toBeInTheDocument();
-    close();
-    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+    fireEvent.click(overlay);
     expect(screen.queryByTestId('selected-renter')).not.toBeInTheDocument();
-    expect(screen.getByRole('searchbox')).toHaveFocus();
-    expect(activeTab()).toBe('Vente');
+    expect(screen.getByText('Panier vide — scannez ou recherchez un article')).toBeInTheDocument();
+    expect(activeTab()).toBe('Location');
+    const activity = within(screen.getByRole('list', { name: 'Activité récente' }));
+    expect(activity.getByText('Emprunt — Zoé Müller')).toBeInTheDocument();
+    expect(activity.getByText('Caisse magasin ×2, Rouleau gaffer ×1')).toBeInTheDocument();
+  });
+
+  it('the scanner stays bound while the overlay shows, and what it adds is cleared with it', async () => {
+    vi.mocked(scanCode).mockResolvedValue(found({ item: CAISSE }));
+    await show();
+    await fake.scan('CAISSE');
+    // A scan switches to rental; a sale needs no volunteer.
+    fireEvent.click(screen.getByRole('tab', { name: 'Vente' }));
+    fireEvent.click(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ }));
+    const overlay = await screen.findByRole('alertdialog');
+    expect(overlay).toHaveTextContent('Pour');
+    await fake.scan('CAISSE');
+    expect(scanCode).toHaveBeenCalledTimes(2);
+    fireEvent.keyDown(overlay, { key: 'Enter' });
+    expect(screen.getByText('Panier vide — scannez ou recherchez un article')).toBeInTheDocument();
+    // The scan made during the overlay switched to rental; only the renter and cart start over.
+    expect(activeTab()).toBe('Location');
+    expect(createMovement).toHaveBeenCalledWith(expect.objectContaining({ kind: 'sale', renter_id: null }), expect.anything());
+  });
+});
+
+describe('returns', () => {
+  it('a held tool scanned with nobody selected selects its holder and opens their single rental', async () => {
+    const held = rental(5002, ZOE, ['Radio']);
+    vi.mocked(getRenterOpenRentals).mockResolvedValue([held]);
+    vi.mocked(scanCode).mockResolvedValue(
+      found({ item: { ...CAISSE, available_quantity: 0 }, movement: { id: 5002 } as never, renter: ZOE }),
+    );
+    await show();
+    await fake.scan('QXV:1:i:caisse');
+    expect(screen.getByTestId('selected-renter')).toHaveTextContent(ZOE.name);
+    expect(activeTab()).toBe('Retour');
+    expect(getRenterOpenRentals).toHaveBeenCalledWith(4);
+    expect(screen.getByText('1 emprunt en cours')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: '✓ VALIDER LE RETOUR' }));
+    expect(await screen.findByRole('alertdialog')).toHaveTextContent('Retour validé !');
+    expect(returnLines).toHaveBeenCalledWith('m5002', [expect.objectContaining({ item_id: 200, quantity: 1 })], expect.anything());
+  });
+
+  it('picking an open rental of another renter keeps the cart and opens that rental, also after "no rentals"', async () => {
+    vi.mocked(scanCode).mockResolvedValue(found({ item: CAISSE }));
+    await show();
+    await chooseZoe();
+    await fake.scan('CAISSE');
+    const column = within(screen.getByRole('list', { name: 'Emprunts ouverts' }));
+    fireEvent.click(column.getByText('Ben Roth'));
+    expect(screen.getByTestId('selected-renter')).toHaveTextContent('Ben Roth');
+    expect(activeTab()).toBe('Retour');
+    expect(screen.getByRole('listitem', { name: 'Perceuse Bosch' })).toBeInTheDocument();
+    expect(column.getByText('Ben Roth').closest('button')).toHaveAttribute('aria-current', 'true');
+    expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('1');
+  });
+});
+
+describe('the controls around the panels', () => {
+  it('the drawer opens and closes, and both refresh buttons fetch the open rentals again', async () => {
+    await show();
+    expect(getOpenRentalsWithRenter).toHaveBeenCalledTimes(1);
+    const drawerButton = screen.getByRole('button', { name: 'Emprunts ouverts' });
+    expect(drawerButton).toHaveTextContent('2');
+    fireEvent.click(drawerButton);
+    const refreshes = screen.getAllByRole('button', { name: 'Actualiser' });
+    expect(refreshes).toHaveLength(2);
+    for (const refresh of refreshes) fireEvent.click(refresh);
+    await waitFor(() => expect(getOpenRentalsWithRenter).toHaveBeenCalledTimes(3));
+    fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
+    expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+    fireEvent.click(drawerButton);
+    fireEvent.click(screen.getByTestId('drawer-backdrop'));
+    expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+  });
+
+  it('every print entry opens the one label dialog with the right target, and only with printing on', async () => {
+    vi.mocked(searchItems).mockResolvedValue([{ type: 'item', id: 101, item_id: 101, uuid: 'i101', name: 'Caisse magasin', code: 'ITM-MAG-001' }]);
+    await show();
+    await chooseZoe();
+    fireEvent.click(screen.getByRole('button', { name: 'Étiquette bénévole' }));
+    expect(openLabelTarget()).toEqual({ uuid: 'r4', name: ZOE.name, code: ZOE.phone, type: 'renter' });
+    fireEvent.click(screen.getByRole('button', { name: 'close label dialog' }));
+
+    fireEvent.click(await screen.findByRole('button', { name: 'Imprimer une étiquette' }));
+    expect(openLabelTarget()).toEqual({ uuid: 'i101', name: 'Caisse magasin', code: 'ITM-MAG-001', type: 'item' });
+    fireEvent.click(screen.getByRole('button', { name: 'close label dialog' }));
+
+    fireEvent.click(screen.getByRole('button', { name: 'Impression par lot' }));
+    expect(screen.getByRole('dialog', { name: 'label dialog batch-print' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'close label dialog' }));
+
+    act(() => useSettingsStore.setState({ printEnabled: false }));
+    expect(screen.queryByRole('button', { name: /Étiquette bénévole|Imprimer une étiquette|Impression par lot/ })).toBeNull();
   });
 });

@@ -47,9 +47,12 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
     setReturnStates(buildReturnStates(rental));
   }, []);
 
+  // A list given from outside (an open rental picked in the column) replaces whatever a load
+  // showed, its "no rentals" message included.
   const setRentals = useCallback((list: OpenRental[]) => {
     loadGeneration.current += 1;
     setIsLoadingRentals(false);
+    setNoRentalsMessage('');
     setRentalList(list);
   }, []);
 
