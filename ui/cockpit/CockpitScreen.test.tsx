@@ -34,7 +34,7 @@ vi.mock('../core/api/operations/returnLines', async (original) => ({
   returnLines: vi.fn(),
 }));
 
-const ZOE = { id: 4, uuid: 'r4', name: 'Zoé Müller', phone: '+41 79 555 12 34' };
+const ZOE: { id: number; uuid: string; name: string; phone?: string } = { id: 4, uuid: 'r4', name: 'Zoé Müller', phone: '+41 79 555 12 34' };
 const CAISSE = { id: 101, uuid: 'i101', name: 'Caisse magasin', code: 'ITM-MAG-001', available_quantity: 3, is_consumable: false };
 const GAFFER = { id: 103, uuid: 'i103', name: 'Rouleau gaffer', code: 'ITM-GAF-003', available_quantity: 30, is_consumable: true };
 

@@ -19,7 +19,8 @@ const movement = (id: number, uuid: string | null, status: string, lines?: objec
 
 // Item 30 is known to the server, item 40 is not (its summary fails).
 const movementsByStatus: Record<string, object[]> = {
-  draft: [movement(1, 'm-1', 'draft', [line(10, { item: { name: 'Radio', code: 'R-1', is_consumable: 0 }, variant: { serial_number: 'SN-7', code: 'V-7' } })])],
+  // Sales and consumptions are sent with the same statuses but are never open rentals.
+  draft: [{ ...movement(8, 'm-8', 'draft', [line(50)]), kind: 'consumption' }, movement(1, 'm-1', 'draft', [line(10, { item: { name: 'Radio', code: 'R-1', is_consumable: 0 }, variant: { serial_number: 'SN-7', code: 'V-7' } })])],
   ongoing: [
     movement(2, null, 'ongoing', [
       line(20, { name: 'Tape', code: 'T', is_consumable: true, item: { name: null } }),
@@ -27,6 +28,7 @@ const movementsByStatus: Record<string, object[]> = {
       line(40),
     ]),
     movement(1, 'm-1', 'ongoing', []),
+    { ...movement(9, null, 'ongoing', [line(60)]), kind: 'sale' },
   ],
   overdue: [movement(2, null, 'overdue', []), movement(3, 'm-3', 'overdue', [line(30, { code: 'OWN' })])],
 };
@@ -34,7 +36,7 @@ const movementsByStatus: Record<string, object[]> = {
 beforeEach(() => bindApiConfig(() => ({ apiBaseUrl: 'https://inv.example', apiToken: 't' })));
 afterEach(removeFakeShell);
 
-it('lists each open movement once, in status order, with named items', async () => {
+it('lists each open rental once, in status order, with named items; sales and consumptions are left out', async () => {
   const shell = installFakeShell((request) => {
     const url = new URL(request.url);
     if (url.pathname === '/movements') return jsonReply(200, { data: movementsByStatus[url.searchParams.get('status')!] });

@@ -84,6 +84,8 @@ export async function getOpenRentals(extra: Record<string, unknown> = {}): Promi
   const kept: Movement[] = [];
   for (const { data } of pages) {
     for (const movement of data.data ?? []) {
+      // Sales and consumptions are not expected back, whatever their status.
+      if (movement.kind && movement.kind !== 'rental') continue;
       const identity = movement.uuid || String(movement.id);
       if (seen.has(identity)) continue;
       seen.add(identity);
