@@ -50,7 +50,7 @@ describe('translation tables', () => {
       createItemDialog: 13, printDialog: 11, batchPrint: 10, scan: 5, checkoutFlow: 4, returnFlow: 4,
       rentalStatus: 3, errors: 2, common: 2, bulkReturn: 21,
     });
-    expect(tables.fr.size).toBe(226);
+    expect(tables.fr.size).toBe(227);
   });
 
   it('use the same placeholder names in both languages', () => {
