@@ -161,36 +161,55 @@ describe('replay run', () => {
     expect(await service.getStats()).toEqual({ pending: 0, failed: 0, conflicts: 0, total: 0 });
   });
 
-  it('keeps a failed request for the next run and still sends the ones after it; the key stays the same', async () => {
+  it('waits without an answer: no attempt spent, the run stops in order, the key stays the same', async () => {
     const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValueOnce(networkError()).mockResolvedValue({});
     const { service } = setup({ send });
     const first = await service.enqueue(movement('first'));
     await service.enqueue(movement('second'));
 
     await service.processQueue();
-    expect(send.mock.calls.map(([r]) => (r.data as { note: string }).note)).toEqual(['first', 'second']);
-    expect(await service.getPending()).toEqual([expect.objectContaining({ id: first, retryCount: 1, status: 'pending' })]);
-    expect((await service.getPending())[0]).not.toHaveProperty('error');
+    expect(send.mock.calls.map(([r]) => (r.data as { note: string }).note)).toEqual(['first']);
+    expect(await service.getPending()).toEqual([
+      expect.objectContaining({ id: first, retryCount: 0, status: 'pending' }),
+      expect.objectContaining({ retryCount: 0, status: 'pending' }),
+    ]);
 
     await service.processQueue();
-    expect(send).toHaveBeenCalledTimes(3);
-    expect(send.mock.calls[2][0].headers['Idempotency-Key']).toBe(first);
+    expect(send.mock.calls.map(([r]) => (r.data as { note: string }).note)).toEqual(['first', 'first', 'second']);
+    expect(send.mock.calls[1][0].headers['Idempotency-Key']).toBe(first);
     expect((await service.getStats()).total).toBe(0);
   });
 
   it.each([
-    ['no answer', networkError(), 'Network Error'],
-    ['an answer with status 500', serverError(500), 'Request failed with status code 500'],
-    ['an answer with status 422', serverError(422), 'Request failed with status code 422'],
-  ])('gives a request up after three runs ending in %s', async (_, error, text) => {
+    ['no answer', networkError(), 10, { status: 'pending', retry_count: 0 }],
+    ['401', serverError(401), 10, { status: 'pending', retry_count: 0 }],
+    ['408', serverError(408), 10, { status: 'pending', retry_count: 0 }],
+    ['429', serverError(429), 10, { status: 'pending', retry_count: 0 }],
+    ['500', serverError(500), 3, { status: 'conflict', retry_count: 3, conflict_data: '{"conflictReason":"boom"}' }],
+    ['409', serverError(409), 1, { status: 'conflict', retry_count: 1, conflict_data: '{"conflictReason":"boom"}' }],
+    ['422', serverError(422), 1, { status: 'conflict', retry_count: 1, conflict_data: '{"conflictReason":"boom"}' }],
+  ])('after ten runs ending in %s the request was sent %i times and is %j', async (_, error, sends, row) => {
     const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValue(error);
     const { service, sql } = setup({ send });
-    await service.enqueue(movement('doomed'));
-    for (let run = 0; run < 4; run++) await service.processQueue();
+    await service.enqueue(movement('hard'));
+    for (let run = 0; run < 10; run++) await service.processQueue();
 
-    expect(send).toHaveBeenCalledTimes(3);
-    expect(sql.rows()).toEqual([expect.objectContaining({ status: 'failed', retry_count: 2, error: text })]);
-    expect(await service.getStats()).toEqual({ pending: 0, failed: 1, conflicts: 0, total: 1 });
+    expect(send).toHaveBeenCalledTimes(sends);
+    expect(sql.rows()).toEqual([expect.objectContaining(row)]);
+    expect((await service.getStats()).failed).toBe(0);
+  });
+
+  it('puts a row it cannot read into conflict with a reason, and replays the others', async () => {
+    const { service, sql, sent } = setup();
+    const broken = await service.enqueue(movement('broken'));
+    await service.enqueue(movement('fine'));
+    sql.rows().find((r) => r.id === broken)!.data = '{not json';
+
+    await service.processQueue();
+    expect(sent.map((r) => (r.data as { note: string }).note)).toEqual(['fine']);
+    const [conflict] = await service.getConflicts();
+    expect(conflict).toMatchObject({ id: broken, status: 'conflict', conflictData: { conflictReason: expect.stringContaining('cannot be read') } });
+    expect(await service.getStats()).toEqual({ pending: 0, failed: 0, conflicts: 1, total: 1 });
   });
 
   it('replays a row an interrupted run left in retrying', async () => {
@@ -218,7 +237,7 @@ describe('replay run', () => {
   });
 
   it('ends the run when the database fails, and the next run can start', async () => {
-    const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValue(networkError());
+    const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValue(serverError(500));
     const { service, sql } = setup({ send });
     await service.enqueue(movement('a'));
     sql.failOn(/^UPDATE request_queue SET retry_count/);

@@ -2,6 +2,8 @@
 // shell's SQL facility) and replayed, oldest first, until the server takes them or they have
 // failed `maxRetries` runs. Outside the shell there is no queue: figures are 0, replay does
 // nothing and queuing fails.
+import axios from 'axios';
+import { errorText } from '../core/api/errors';
 import { failureText, isInShell } from '../core/bridge/commands';
 import { getApiClient } from '../core/api/client';
 import { openDatabase, type SqlDatabase, type SqlValue } from '../core/shell/sql';
@@ -20,6 +22,22 @@ import {
 export const OFFLINE_QUEUE_DB = 'sqlite:offline_queue.db';
 export const UNAVAILABLE_MESSAGE = 'The offline queue is unavailable outside the Kiosk shell';
 export const NOT_IN_CONFLICT_MESSAGE = 'Request not found or not in conflict state';
+export const UNREADABLE_ROW_MESSAGE = 'The stored request cannot be read';
+
+/** What can be shown of a row whose stored JSON is damaged. */
+function unreadableRequest(row: QueueRow, reason: string): QueuedRequest {
+  return {
+    id: row.id,
+    url: row.url,
+    method: row.method,
+    timestamp: row.timestamp,
+    retryCount: row.retry_count ?? 0,
+    maxRetries: row.max_retries ?? 3,
+    status: 'conflict',
+    error: reason,
+    conflictData: { conflictReason: reason },
+  };
+}
 
 export interface ReplayRequest {
   url: string;
@@ -65,6 +83,24 @@ function parseJson(text: string | undefined): unknown {
   return text == null ? undefined : JSON.parse(text);
 }
 
+/** What a failed replay means for its row. */
+export type ReplayOutcome =
+  /** The server was not reached, or cannot take it yet (401, 408, 429): wait, no attempt spent. */
+  | 'wait'
+  /** The server failed (5xx): an attempt is spent. */
+  | 'attempt'
+  /** The server refused it for good (any other answer): the operator must decide. */
+  | 'refused';
+
+export function replayOutcome(error: unknown): ReplayOutcome {
+  if (!axios.isAxiosError(error)) return 'attempt';
+  const status = error.response?.status;
+  if (status === undefined || status === 401 || status === 408 || status === 429) return 'wait';
+  if (status >= 500) return 'attempt';
+  return 'refused';
+}
+
+/** A stored row as a request; a row whose stored JSON cannot be read throws. */
 function toRequest(row: QueueRow): QueuedRequest {
   const request: QueuedRequest = {
     id: row.id,
@@ -138,11 +174,35 @@ export class OfflineQueueService {
     return this.db;
   }
 
-  private async select(query: string, values: SqlValue[] = []): Promise<QueuedRequest[]> {
+  /**
+   * The rows as requests. A row whose stored JSON cannot be read never blocks the others: it is
+   * put into conflict with the reason, shown with what could be read, and never replayed.
+   */
+  private async select(query: string, values: SqlValue[] = [], keepUnreadable = false): Promise<QueuedRequest[]> {
     const db = await this.database();
     if (!db) return [];
     const rows = await db.select<QueueRow>(query, values);
-    return rows.map(toRequest);
+    const requests: QueuedRequest[] = [];
+    for (const row of rows) {
+      try {
+        requests.push(toRequest(row));
+      } catch (error) {
+        const reason = `${UNREADABLE_ROW_MESSAGE}: ${failureText(error)}`;
+        if (row.status !== 'conflict') await this.markConflict(row.id, reason);
+        if (keepUnreadable) requests.push(unreadableRequest(row, reason));
+      }
+    }
+    return requests;
+  }
+
+  private async markConflict(id: string, reason: string): Promise<void> {
+    const db = await this.database();
+    await db?.execute('UPDATE request_queue SET status = $1, error = $2, conflict_data = $3 WHERE id = $4', [
+      'conflict',
+      reason,
+      JSON.stringify({ conflictReason: reason }),
+      id,
+    ]);
   }
 
   async enqueue(request: NewQueuedRequest): Promise<string> {
@@ -178,6 +238,8 @@ export class OfflineQueueService {
   getConflicts(): Promise<QueuedRequest[]> {
     return this.select(
       `SELECT ${COLUMNS} FROM request_queue WHERE status = 'conflict' ORDER BY timestamp ASC, rowid ASC`,
+      [],
+      true,
     );
   }
 
@@ -201,9 +263,12 @@ export class OfflineQueueService {
 
   /**
    * One replay run: each pending request in turn, each awaited before the next. A success
-   * deletes the row; a failure counts an attempt, and the attempt that reaches `maxRetries`
-   * marks the row 'failed' with the error text. A run started while another is under way
-   * returns at once.
+   * deletes the row. Without an answer (or with 401, 408, 429) the row stays pending with no
+   * attempt spent and the run ends, keeping the queue's order. A server failure (5xx) spends an
+   * attempt; the attempt that reaches `maxRetries` puts the row into conflict with the server's
+   * message. Any other refusal puts it into conflict at once. A write the operator was told is
+   * done thus never disappears: it is replayed, or it waits in conflict for the operator. A run
+   * started while another is under way returns at once.
    */
   async processQueue(): Promise<void> {
     if (this.runUnderWay) return;
@@ -217,9 +282,15 @@ export class OfflineQueueService {
           await this.deps.send(replayRequestOf(request));
           await this.remove(request.id);
         } catch (error) {
+          const outcome = replayOutcome(error);
           const attempts = request.retryCount + 1;
-          if (attempts >= request.maxRetries) {
-            await this.updateStatus(request.id, 'failed', failureText(error));
+          if (outcome === 'wait') {
+            await this.updateStatus(request.id, 'pending');
+            break;
+          }
+          if (outcome === 'refused' || attempts >= request.maxRetries) {
+            await db.execute('UPDATE request_queue SET retry_count = $1 WHERE id = $2', [attempts, request.id]);
+            await this.markConflict(request.id, errorText(error));
           } else {
             await db.execute('UPDATE request_queue SET retry_count = $1, status = $2, error = NULL WHERE id = $3', [
               attempts,
@@ -235,17 +306,21 @@ export class OfflineQueueService {
   }
 
   async resolveConflict(id: string, resolution: ConflictResolution): Promise<void> {
-    const [request] = await this.select(`SELECT ${COLUMNS} FROM request_queue WHERE id = $1 AND status = $2`, [
-      id,
-      'conflict',
-    ]);
+    const [request] = await this.select(
+      `SELECT ${COLUMNS} FROM request_queue WHERE id = $1 AND status = $2`,
+      [id, 'conflict'],
+      true,
+    );
     if (!request) throw new Error(NOT_IN_CONFLICT_MESSAGE);
     switch (resolution) {
-      case 'use-local':
-        await this.updateStatus(id, 'pending');
+      case 'use-local': {
+        // Sent again as it is, with the same key and a fresh count of attempts.
+        const db = await this.database();
+        await db?.execute('UPDATE request_queue SET retry_count = 0, status = $1, error = NULL WHERE id = $2', ['pending', id]);
         // The resolution stands even if this run fails; the regular runs pick the row up.
         await this.processQueue().catch((error: unknown) => console.error('Failed to process offline queue:', error));
         return;
+      }
       case 'use-server':
         await this.remove(id);
         return;

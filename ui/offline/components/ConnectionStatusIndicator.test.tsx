@@ -107,18 +107,19 @@ describe('status indicator', () => {
 
 describe('sync now', () => {
   it.each([
-    ['requests still failing', () => Promise.reject(networkError()), 'warning', 'Synchronisation incomplète (2 en attente)'],
-    ['the server taking them', () => Promise.resolve({}), 'success', 'Synchronisation terminée'],
-  ] as const)('reports the outcome with %s', async (_, manualOutcome, kind, text) => {
+    // Without an answer a run stops at the first request, keeping the queue's order.
+    ['requests still failing', () => Promise.reject(networkError()), 2, 'warning', 'Synchronisation incomplète (2 en attente)'],
+    ['the server taking them', () => Promise.resolve({}), 3, 'success', 'Synchronisation terminée'],
+  ] as const)('reports the outcome with %s', async (_, manualOutcome, sends, kind, text) => {
     const shown = vi.spyOn(toast, kind);
     const send = vi.fn<OfflineQueueDeps['send']>(() => Promise.reject(networkError()));
     await start({ rows: [row('a'), row('b')], send });
-    expect(send).toHaveBeenCalledTimes(2); // the automatic run
+    expect(send).toHaveBeenCalledTimes(1); // the automatic run
 
     send.mockImplementation(manualOutcome);
     fireEvent.click(syncButton()!);
     await advance(0);
-    expect(send).toHaveBeenCalledTimes(4);
+    expect(send).toHaveBeenCalledTimes(sends);
     expect(shown).toHaveBeenCalledWith(text);
   });
 
