@@ -140,7 +140,7 @@ describe('submission', () => {
   });
 
   it.each([
-    ['the network is down', failure(), 'Network Error'],
+    ['the network is down', failure(), 'Serveur injoignable — vérifiez la connexion'],
     ['the server refuses with a message', failure(422, { message: 'Quantité invalide' }), 'Quantité invalide'],
     ['the server fails without a message', failure(500, {}), 'Erreur serveur (500)'],
     ['a failure without a message', new Error(''), 'Échec du retour groupé'],

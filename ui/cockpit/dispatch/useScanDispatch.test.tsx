@@ -128,7 +128,7 @@ describe('useScanDispatch', () => {
     ],
     ['a unit in sale mode', 'sale', async () => result({ item: RADIO, variant: UNIT }), ['tab rental', 'cart Radio 404', 'tone added', 'success Radio ajouté au panier']],
     ['a found result with nothing usable', 'return', async () => result({}), []],
-    ['no answer', 'rental', () => Promise.reject(failure()), ['tone error', 'error Network Error']],
+    ['no answer', 'rental', () => Promise.reject(failure()), ['tone error', 'error Serveur injoignable — vérifiez la connexion']],
     ['a server error', 'rental', () => Promise.reject(failure(500, { message: 'Base indisponible' })), ['tone error', 'error Base indisponible']],
     ['a failure without text', 'rental', () => Promise.reject(new Error('')), ['tone error', 'error Erreur lors du scan']],
   ])('%s', async (_, mode, answer, expected) => {

@@ -217,7 +217,7 @@ describe('creating a renter', () => {
   it.each([
     ['the server message', answered(422, { message: 'Nom déjà pris' }), 'Nom déjà pris'],
     ['the status when the answer has no message', answered(500, {}), 'Erreur serveur (500)'],
-    ['the failure message without an answer', new AxiosError('Network Error', 'ERR_NETWORK'), 'Network Error'],
+    ['the connection text without an answer', new AxiosError('Network Error', 'ERR_NETWORK'), 'Serveur injoignable — vérifiez la connexion'],
     ['the create text for a failure without a message', new Error(''), "Impossible de créer l'emprunteur"],
   ])('reports %s and keeps the text for a retry', async (_case, failure, text) => {
     vi.mocked(searchRenters).mockImplementation(async (query) => (query === '' ? RECENT : []));

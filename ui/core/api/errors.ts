@@ -26,7 +26,8 @@ function ownMessage(error: unknown): string {
 
 /**
  * The text to show for a failure: the server's `message` when its answer carries one, else
- * "server error (status)" when it answered, else the failure's own message, else `fallback`
+ * "server error (status)" when it answered, else, without an answer, "server unreachable" or "no
+ * answer in time", else the failure's own message, else `fallback`
  * (by default the generic error text).
  */
 export function errorText(error: unknown, fallback?: string, t: Translate = globalTranslate): string {
@@ -35,6 +36,11 @@ export function errorText(error: unknown, fallback?: string, t: Translate = glob
     const message = typeof body === 'object' && body !== null ? (body as { message?: unknown }).message : undefined;
     if (typeof message === 'string' && message !== '') return message;
     return t('errors.serverError', { status: error.response.status });
+  }
+  // The transport's own words ("Network Error", "timeout of 15000ms exceeded") are English and
+  // technical: a counter gets a text of its own language.
+  if (axios.isAxiosError(error) && error.message) {
+    return t(error.code === 'ECONNABORTED' || error.code === 'ETIMEDOUT' ? 'errors.timeout' : 'errors.networkError');
   }
   return ownMessage(error) || (fallback ?? t('errors.defaultError'));
 }
