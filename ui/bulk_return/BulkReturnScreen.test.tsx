@@ -120,7 +120,7 @@ describe('bulk-return screen', () => {
       count: 1,
     });
     await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
-    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 2, stock_movement_id: 5004 }]]);
+    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 2, stock_movement_id: 5004 }], { idempotencyKey: expect.any(String) }]);
     expect(await screen.findByText('1 retournés, 0 en échec')).toBeInTheDocument();
     expect(screen.getByText('Scannez des outils pour les ajouter ici.')).toBeInTheDocument();
   });

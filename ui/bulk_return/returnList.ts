@@ -135,7 +135,14 @@ export function afterSubmission(
     else if (line.quantity > returnedUnits) lines.push({ ...line, quantity: line.quantity - returnedUnits });
   }
   const { fail } = summarise(sent, results);
-  const kept = fail === 0 ? {} : results;
+  const kept: Record<number, ReturnResult> = {};
+  if (fail > 0) {
+    for (const [id, result] of Object.entries(results)) {
+      // Units scanned while the list was being sent are still to return: no "returned" mark on them.
+      if (result.status === 'returned' && lines.some((line) => line.item_id === Number(id))) continue;
+      kept[Number(id)] = result;
+    }
+  }
   const candidates: Record<number, number[]> = {};
   for (const line of lines) {
     const offered = kept[line.item_id]?.candidate_stock_movement_ids ?? current.candidates[line.item_id];

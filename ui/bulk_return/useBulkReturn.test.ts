@@ -102,10 +102,13 @@ describe('submission', () => {
     );
     const view = await withScanned('ITM-MAG-001', 'ITM-MAG-001', 'ITM-TLK-002');
     await act(() => view.result.current.submit());
-    expect(submitBulkReturn).toHaveBeenCalledExactlyOnceWith([
-      { item_id: 101, returned_quantity: 2 },
-      { item_id: 102, returned_quantity: 1 },
-    ]);
+    expect(submitBulkReturn).toHaveBeenCalledExactlyOnceWith(
+      [
+        { item_id: 101, returned_quantity: 2 },
+        { item_id: 102, returned_quantity: 1 },
+      ],
+      { idempotencyKey: expect.any(String) },
+    );
     expect(toast.success).toHaveBeenCalledExactlyOnceWith('2 retournés, 0 en échec');
     expect(playSuccessTone).toHaveBeenCalledOnce();
     expect(playErrorTone).not.toHaveBeenCalled();
@@ -134,7 +137,10 @@ describe('submission', () => {
 
     vi.mocked(submitBulkReturn).mockResolvedValueOnce(answer({ item_id: 106, status: 'returned', stock_movement_id: 5004 }));
     await act(() => view.result.current.submit());
-    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 1, stock_movement_id: 5004 }]]);
+    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([
+      [{ item_id: 106, returned_quantity: 1, stock_movement_id: 5004 }],
+      { idempotencyKey: expect.any(String) },
+    ]);
     expect(toast.success).toHaveBeenCalledExactlyOnceWith('1 retournés, 0 en échec');
     expect(view.result.current.lines).toEqual([]);
   });
@@ -153,6 +159,46 @@ describe('submission', () => {
     expect(lines(view)).toEqual([[101, 1], [102, 1]]);
     expect(view.result.current.results).toEqual({});
     expect(view.result.current.submitting).toBe(false);
+  });
+
+  it.each([
+    ['without an answer, the same list keeps its key', failure(), true],
+    ['after a refusal, the list is sent as a new write', failure(422, { message: 'Non' }), false],
+  ])('%s', async (_name, error, sameKey) => {
+    vi.mocked(submitBulkReturn).mockRejectedValueOnce(error).mockResolvedValue(answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 }));
+    const view = await withScanned('ITM-MAG-001');
+    await act(() => view.result.current.submit());
+    await act(() => view.result.current.submit());
+    const [first, second] = vi.mocked(submitBulkReturn).mock.calls.map(([, options]) => options?.idempotencyKey);
+    expect(first === second).toBe(sameKey);
+  });
+
+  it('a changed list after a lost answer gets a new key', async () => {
+    vi.mocked(submitBulkReturn).mockRejectedValueOnce(failure()).mockResolvedValue(answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 }));
+    const view = await withScanned('ITM-MAG-001');
+    await act(() => view.result.current.submit());
+    await act(() => view.result.current.lookUp('ITM-MAG-001'));
+    await act(() => view.result.current.submit());
+    const [first, second] = vi.mocked(submitBulkReturn).mock.calls.map(([, options]) => options?.idempotencyKey);
+    expect(second).not.toBe(first);
+  });
+
+  it('units scanned during a submission stay unmarked when another line failed', async () => {
+    let resolve!: (value: ReturnType<typeof answer>) => void;
+    vi.mocked(submitBulkReturn).mockReturnValue(new Promise((r) => (resolve = r)));
+    const view = await withScanned('ITM-MAG-001', 'ITM-TLK-002');
+    let sending!: Promise<void>;
+    act(() => {
+      sending = view.result.current.submit();
+    });
+    await act(() => view.result.current.lookUp('ITM-MAG-001'));
+    await act(async () => {
+      resolve(answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 }, { item_id: 102, status: 'no_open_movement', stock_movement_id: null }));
+      await sending;
+    });
+    expect(lines(view)).toEqual([[101, 1], [102, 1]]);
+    expect(view.result.current.results[101]).toBeUndefined();
+    expect(view.result.current.results[102]?.status).toBe('no_open_movement');
   });
 
   it('runs one submission at a time and none for an empty list', async () => {

@@ -3,7 +3,8 @@
 import { useCallback, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { errorText } from '../core/api/errors';
+import { errorText, isNetworkError } from '../core/api/errors';
+import { PayloadKey } from '../core/api/idempotency';
 import { scanCode } from '../core/api/operations/scanCode';
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
 import { useSettingsStore } from '../core/stores/settingsStore';
@@ -34,6 +35,7 @@ export function useBulkReturn() {
   const [lookUps, setLookUps] = useState(0);
   const [submitting, setSubmitting] = useState(false);
   const submittingRef = useRef(false);
+  const submissionKey = useRef(new PayloadKey());
   const [pickerItemId, setPickerItemId] = useState<number | null>(null);
 
   // The submission sends the list as it is when the button is pressed.
@@ -76,7 +78,10 @@ export function useBulkReturn() {
     submittingRef.current = true;
     setSubmitting(true);
     try {
-      const answer = await submitBulkReturn(toEntries(sent.lines));
+      const entries = toEntries(sent.lines);
+      // The same list sent again after a lost answer keeps its key, so it is applied once.
+      const answer = await submitBulkReturn(entries, { idempotencyKey: submissionKey.current.keyFor(entries) });
+      submissionKey.current.forget();
       const results = readResults(Array.isArray(answer?.results) ? answer.results : []);
       const outcome = summarise(sent.lines, results);
       setList((current) => afterSubmission(current, sent.lines, results));
@@ -86,6 +91,8 @@ export function useBulkReturn() {
       if (outcome.fail === 0) toast.success(summary);
       else toast.warning(summary);
     } catch (error) {
+      // An answer, even a refusal, settles the list as it was sent; without one it may have been applied.
+      if (!isNetworkError(error)) submissionKey.current.forget();
       if (soundOn()) playErrorTone();
       toast.error(errorText(error, t('bulkReturn.submitError'), t));
     } finally {
