@@ -3,54 +3,22 @@
 // even though the server's first answer to it is lost. Needs a display (Xvfb); the kiosk gets a
 // session bus and a keyring of its own for its token.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { KIOSK_BINARY, launchKiosk, makeProfile } from './lib/kiosk.mjs';
-import { startKeyring, startPrinting, until } from './lib/services.mjs';
-
-const DEMO_SERVER = join(dirname(KIOSK_BINARY), 'kelvora-demo-server');
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** The demo server on free ports, with its token in a file; `admin` calls its admin API. */
-async function startDemoServer(root, token) {
-  const tokenFile = join(root, 'token');
-  writeFileSync(tokenFile, `${token}\n`);
-  const server = await startPrinting(
-    DEMO_SERVER,
-    ['--port', '0', '--admin-port', '0', '--db', join(root, 'demo.sqlite'), '--token-file', tokenFile],
-    { ready: (line) => line.startsWith('listening on '), stderr: 'ignore' },
-  );
-  const address = (prefix) => server.lines.find((l) => l.startsWith(prefix)).slice(prefix.length);
-  const adminOrigin = `http://${address('admin on ')}`;
-  return {
-    origin: `http://${address('listening on ')}`,
-    async admin(method, path, body) {
-      const res = await fetch(adminOrigin + path, {
-        method,
-        headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      assert.ok(res.ok, `${method} ${path}: ${res.status}`);
-      return res.json();
-    },
-    stop: () => server.stop(),
-  };
-}
+import { startDemoServer, writeProvisioning } from './lib/demoServer.mjs';
+import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { startKeyring, until } from './lib/services.mjs';
 
 describe('offline queue in the real window', () => {
   const token = `e2e-offline-${process.pid}`;
   let profile;
   let keyring;
   let server;
-  const requestLog = async () => (await server.admin('GET', '/log')).data;
+  const requestLog = () => server.log();
 
   before(async () => {
     profile = makeProfile('offline');
     server = await startDemoServer(profile.root, token);
-    mkdirSync(profile.appData, { recursive: true });
-    writeFileSync(join(profile.appData, 'provisioning.json'), JSON.stringify({ version: 1, apiBaseUrl: server.origin, apiToken: token }));
+    writeProvisioning(profile, server);
     keyring = await startKeyring(profile);
   });
   after(async () => {
@@ -118,7 +86,7 @@ describe('offline queue in the real window', () => {
         { idempotency_key: id, fault: null, replayed: true },
       ],
     );
-    const movements = (await server.admin('GET', '/state/movements')).data.filter((m) => m.note === note);
+    const movements = (await server.movements()).filter((m) => m.note === note);
     assert.equal(movements.length, 1, JSON.stringify(movements));
   });
 });
