@@ -83,6 +83,30 @@ describe('gate with a PIN', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('the settings take the place of the screen they were opened from in the history', async () => {
+    const router = await start({ pin: '4321' });
+    await act(() => router.navigate('/bulk-return'));
+    await act(() => router.navigate('/cockpit'));
+    await openSettings();
+    await keypad('4321');
+    expect(router.state.location.pathname).toBe('/setup');
+    await act(() => router.navigate(-1));
+    expect(router.state.location.pathname).toBe('/bulk-return');
+  });
+
+  it.each([
+    ['Escape', {}],
+    ['q', { ctrlKey: true, shiftKey: true }],
+  ])('%s while the settings PIN is asked does not turn it into the kiosk-exit PIN', async (key, modifiers) => {
+    const router = await start({ pin: '4321', kiosk: true });
+    await openSettings();
+    fireEvent.keyDown(window, { key, ...modifiers });
+    expect(screen.getByRole('dialog', { name: 'Accès aux paramètres' })).toBeInTheDocument();
+    await keypad('4321');
+    expect(router.state.location.pathname).toBe('/setup');
+    expect(kioskMode()).toBe(true);
+  });
+
   it('a PIN wrong in the last place shows the error, empties the boxes, refocuses the first; a retry works at once', async () => {
     const router = await start({ pin: '4321' });
     await openSettings();

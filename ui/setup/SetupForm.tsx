@@ -35,7 +35,8 @@ export function SetupForm({ values, setValues }: SetupFormProps) {
       return;
     }
     const tokenStored = saveSetupForm(values);
-    navigate('/');
+    // Leaving the settings replaces them in the history: a step back does not reopen them.
+    navigate('/', { replace: true });
     tokenStored.catch((error: unknown) => {
       console.error('[config] the credential vault refused the API token:', error);
       toast.error(errorText(error));

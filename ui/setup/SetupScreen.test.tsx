@@ -42,17 +42,22 @@ beforeEach(() => {
 });
 afterEach(() => {
   delete window.kelvora;
+  delete (navigator as { webdriver?: boolean }).webdriver;
 });
 
 describe('scanning on the setup screen', () => {
-  it('ignores any code but a configuration code, silently', async () => {
+  it.each([
+    ['under automation the diagnostic counts them', true, 2],
+    ['at the counter no scanned text is kept in the page', false, undefined],
+  ])('ignores any code but a configuration code, silently; %s', async (_case, webdriver, counted) => {
+    Object.defineProperty(navigator, 'webdriver', { value: webdriver, configurable: true });
     showSetup();
     scan('QXV:1:c:30000000-0000-4000-8000-000000000004');
     scan('QXV-CFG-not-quite');
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.queryByRole('listitem')).toBeNull();
     expect(document.querySelector('[data-sonner-toast]')).toBeNull();
-    expect(window.__lastScan?.count).toBe(2);
+    expect(window.__lastScan?.count).toBe(counted);
   });
 
   it('a configuration code opens the confirmation with the token masked; cancelling changes nothing', async () => {
@@ -106,6 +111,34 @@ describe('quick setup from a dropped file', () => {
     expect(screen.getByTestId('quick-setup-error')).toBeInTheDocument();
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(field("URL de l'API").value).toBe(DEFAULT_API_BASE_URL);
+  });
+
+  it('refuses a dropped folder (a file that cannot be read) with the reason, not a script error', async () => {
+    showSetup();
+    const folder = new File([''], 'configs');
+    folder.text = () => Promise.reject(new DOMException('The file could not be read', 'NotReadableError'));
+    fireEvent.drop(screen.getByRole('region', { name: 'Configuration rapide (QR / fichier)' }), { dataTransfer: { files: [folder] } });
+    expect(await screen.findByText(/^Configuration invalide : .*The file could not be read/)).toBeInTheDocument();
+    expect(screen.getByTestId('quick-setup-error')).toBeInTheDocument();
+  });
+});
+
+describe('saving', () => {
+  it('leaves the settings in place of them, so a step back does not reopen them', async () => {
+    const router = createMemoryRouter(
+      [
+        { path: '/setup', element: <SetupScreen /> },
+        { path: '/', element: <p>forwarded</p> },
+        { path: '/cockpit', element: <p>cockpit</p> },
+      ],
+      { initialEntries: ['/cockpit', '/setup'], initialIndex: 1 },
+    );
+    render(<RouterProvider router={router} />);
+    await userEvent.type(field("Jeton d'API (Bearer Token)"), 'tok-1');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
+    expect(await screen.findByText('forwarded')).toBeInTheDocument();
+    await act(() => router.navigate(-1));
+    expect(router.state.location.pathname).toBe('/cockpit');
   });
 });
 

@@ -1,7 +1,7 @@
 // The PIN gate of the root layout: the settings button, the kiosk-mode keys and the PIN dialog.
 // With a PIN set, opening the setup screen and leaving kiosk mode ask for it; without one, both
 // happen at once. Entering kiosk mode never asks.
-import { useEffect, useState, type ComponentType, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ComponentType, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useAppStateStore } from '../stores/appStateStore';
@@ -47,6 +47,10 @@ export function usePinGate({ enabled, PinDialog }: PinGateOptions): PinGate {
   const pin = useConfigStore((s) => s.pin);
   const [pinDialogOpen, setPinDialogOpen] = useState(false);
   const [pinAction, setPinAction] = useState<PinAction>('settings');
+  // Read by the window's key listener: while the dialog asks for a PIN, the keys that open it
+  // must not change what the PIN is asked for.
+  const dialogOpen = useRef(false);
+  dialogOpen.current = pinDialogOpen;
 
   function ask(action: PinAction) {
     setPinAction(action);
@@ -56,11 +60,13 @@ export function usePinGate({ enabled, PinDialog }: PinGateOptions): PinGate {
   function handleSettingsClick(event: MouseEvent<HTMLButtonElement>) {
     event.preventDefault();
     if (useConfigStore.getState().pin) ask('settings');
-    else navigate('/setup');
+    else navigate('/setup', { replace: true });
   }
 
+  // The settings replace the screen they were opened from, so no step back in the history
+  // returns to them without the PIN.
   function handlePinSuccess() {
-    if (pinAction === 'settings') navigate('/setup');
+    if (pinAction === 'settings') navigate('/setup', { replace: true });
     else useAppStateStore.getState().setKioskMode(false);
   }
 
@@ -68,6 +74,7 @@ export function usePinGate({ enabled, PinDialog }: PinGateOptions): PinGate {
     if (!enabled) return;
     const apple = isApplePlatform();
     function handleKeyDown(event: KeyboardEvent) {
+      if (dialogOpen.current) return;
       const command = (apple ? event.metaKey : event.ctrlKey) && event.shiftKey;
       const letter = event.key.toUpperCase();
       const appState = useAppStateStore.getState();

@@ -26,7 +26,15 @@ export function QuickSetupBlock({ quick }: { quick: QuickSetup }) {
     setDragOver(false);
     const file = event.dataTransfer.files[0];
     if (!file) return;
-    quick.submit((await file.text()).trim(), 'drop');
+    let text: string;
+    try {
+      text = await file.text();
+    } catch (error) {
+      // A dropped folder, or a file that went away or cannot be read.
+      quick.refuse(error);
+      return;
+    }
+    quick.submit(text.trim(), 'drop');
   }
 
   return (

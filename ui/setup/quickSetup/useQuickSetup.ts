@@ -16,6 +16,8 @@ export interface QuickSetup {
   pending: ProvisioningPayload | null;
   edit: (text: string) => void;
   submit: (text: string, source: PayloadSource) => void;
+  /** Reports a payload that could not even be read (a dropped folder, an unreadable file). */
+  refuse: (error: unknown) => void;
   confirm: () => Promise<void>;
   cancel: () => void;
 }
@@ -61,5 +63,5 @@ export function useQuickSetup(onApplied: (payload: ProvisioningPayload) => void)
     if (status === 'error') setStatus('idle');
   }
 
-  return { text, status, pending: pending?.payload ?? null, edit, submit, confirm, cancel: () => setPending(null) };
+  return { text, status, pending: pending?.payload ?? null, edit, submit, refuse, confirm, cancel: () => setPending(null) };
 }
