@@ -81,6 +81,12 @@ describe('ConfigStore restore', () => {
     expect(stored()).toEqual({ state: { apiBaseUrl: 'https://a.example/api/v1', isConfigured: false }, version: 4 });
   });
 
+  it('keeps the default of a member stored with the wrong type', async () => {
+    storeRecord({ apiBaseUrl: null, isConfigured: 'yes' });
+    const state = (await startStore()).getState();
+    expect(state).toMatchObject({ apiBaseUrl: DEFAULT_API_BASE_URL, isConfigured: false });
+  });
+
   it('keeps memory-only and unknown members of a stored record out of the state', async () => {
     storeRecord({ apiBaseUrl: 'https://a.example/api/v1', isConfigured: true, isTokenHydrated: true, configure: 1 });
     const state = (await startStore()).getState();

@@ -9,12 +9,21 @@ export function mergePersistedFields<S extends object>(fields: readonly (keyof S
     const stored = persisted as Record<string, unknown>;
     const next = { ...current };
     for (const field of fields) {
-      if (Object.prototype.hasOwnProperty.call(stored, field) && stored[field as string] !== undefined) {
-        (next as Record<string, unknown>)[field as string] = stored[field as string];
-      }
+      if (!Object.prototype.hasOwnProperty.call(stored, field)) continue;
+      const value = stored[field as string];
+      // A member of the wrong type (null for a text, a text for a flag) keeps its default: one
+      // damaged field must not break every start of the kiosk.
+      if (sameKind(value, current[field])) (next as Record<string, unknown>)[field as string] = value;
     }
     return next;
   };
+}
+
+function sameKind(value: unknown, fallback: unknown): boolean {
+  if (value === undefined || value === null) return false;
+  if (Array.isArray(fallback)) return Array.isArray(value);
+  if (typeof value === 'number') return typeof fallback === 'number' && Number.isFinite(value);
+  return typeof value === typeof fallback && !Array.isArray(value);
 }
 
 export function pickFields<S extends object, K extends keyof S>(state: S, fields: readonly K[]): Pick<S, K> {

@@ -37,6 +37,25 @@ describe('SettingsStore and AppStateStore restore', () => {
     expect(appState.getState()).toMatchObject({ scannerEnabled: false, isKioskMode: false });
   });
 
+  it('fall back field by field when a stored member has the wrong type', async () => {
+    localStorage.setItem(
+      SETTINGS_KEY,
+      JSON.stringify({
+        state: { theme: null, labelWidthMm: '62', scannerTimeout: null, printEnabled: 'yes', searchSynonyms: ['a'], showSaleMode: false },
+        version: 0,
+      }),
+    );
+    const { settings } = await startStores();
+    expect(settings.getState()).toMatchObject({
+      theme: 'system',
+      labelWidthMm: 90,
+      scannerTimeout: 100,
+      printEnabled: true,
+      searchSynonyms: '',
+      showSaleMode: false,
+    });
+  });
+
   it.each([
     [SETTINGS_KEY, { theme: 'dark' }, 'settings'],
     [APP_KEY, { scannerEnabled: false }, 'appState'],
