@@ -1,8 +1,8 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { Toaster } from 'sonner';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
 import { getOpenRentalsWithRenter } from '../core/api/operations/getOpenRentalsWithRenter';
 import { scanCode } from '../core/api/operations/scanCode';
@@ -11,6 +11,7 @@ import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { useScanner } from '../scan/useScanner';
 import { BulkReturnScreen } from './BulkReturnScreen';
+import { resetBulkReturnSession } from './bulkReturnSession';
 
 vi.mock('../scan/useScanner', () => ({ useScanner: vi.fn() }));
 vi.mock('../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
@@ -53,6 +54,7 @@ const rental = (id: number, status: string, renter: string | null, extra: Partia
 
 beforeEach(() => {
   vi.clearAllMocks();
+  resetBulkReturnSession();
   useSettingsStore.setState({ soundEnabled: false });
   vi.mocked(scanCode).mockImplementation(async (code) => {
     const item = ITEMS[code as keyof typeof ITEMS] ?? null;
@@ -97,22 +99,31 @@ describe('bulk-return screen', () => {
     await userEvent.click(within(line!).getByRole('button', { name: 'Choisir un emprunt' }));
     const dialog = await screen.findByRole('dialog', { name: 'Quel emprunt clôturer ?' });
     expect(dialog).toHaveAccessibleDescription(/^Rallonge 25 m — Cet outil est ouvert sur plusieurs emprunts/);
-    const choices = await within(dialog).findAllByRole('button');
+    const choices = await within(await within(dialog).findByRole('list')).findAllByRole('button');
     expect(choices.map((choice) => choice.textContent)).toEqual([
-      'Equipe CuisineEmprunt #5002 · 2025-06-02 · En coursScène B',
+      'Equipe CuisineEmprunt #5002 · 2 juin 2025 · En coursScène B',
       'Zoé Müller-LefèvreEmprunt #5004 · En retard',
       'Bénévole inconnuEmprunt #5006 · En traitement',
     ]);
     expect(getOpenRentalsWithRenter).toHaveBeenCalledOnce();
     await userEvent.click(choices[1]!);
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(within(line!).getByText('Emprunt #5004 sélectionné')).toBeInTheDocument();
-    expect(within(line!).queryByText('Plusieurs emprunts ouverts — choisir lequel')).toBeNull();
+    const chosen = within(list).getByRole('listitem');
+    expect(within(chosen).getByText('Emprunt #5004 sélectionné · Zoé Müller-Lefèvre')).toBeInTheDocument();
+    expect(within(chosen).queryByText('Plusieurs emprunts ouverts — choisir lequel')).toBeNull();
 
-    // "Change" offers the same rentals again.
-    await userEvent.click(within(line!).getByRole('button', { name: 'Changer' }));
-    expect(await within(await screen.findByRole('dialog')).findAllByRole('button')).toHaveLength(3);
-    await userEvent.keyboard('{Escape}');
+    // The chosen rental is refused: "Change" still offers the same rentals, and the dialog closes by its button.
+    vi.mocked(submitBulkReturn).mockResolvedValueOnce({
+      results: [{ item_id: 106, status: 'error', stock_movement_id: null, candidate_stock_movement_ids: [], message: 'Rental #5004 has no open line' }],
+      count: 1,
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
+    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 2, stock_movement_id: 5004 }], { idempotencyKey: expect.any(String) }]);
+    await within(list).findByText('Rental #5004 has no open line');
+    await userEvent.click(within(list).getByRole('button', { name: 'Changer' }));
+    const again = await screen.findByRole('dialog');
+    expect(await within(within(again).getByRole('list')).findAllByRole('button')).toHaveLength(3);
+    await userEvent.click(within(again).getByRole('button', { name: 'Fermer' }));
     expect(screen.queryByRole('dialog')).toBeNull();
 
     vi.mocked(submitBulkReturn).mockResolvedValueOnce({
@@ -120,7 +131,6 @@ describe('bulk-return screen', () => {
       count: 1,
     });
     await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
-    expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 2, stock_movement_id: 5004 }], { idempotencyKey: expect.any(String) }]);
     expect(await screen.findByText('1 retournés, 0 en échec')).toBeInTheDocument();
     expect(screen.getByText('Scannez des outils pour les ajouter ici.')).toBeInTheDocument();
   });
@@ -145,18 +155,77 @@ describe('bulk-return screen', () => {
     ]);
   });
 
-  it('a code typed or scanned into the field is looked up on Enter; the field is emptied whatever the outcome', async () => {
+  it.each([
+    ['a code typed or scanned', 'ITM-MAG-001{Enter}', ['ITM-MAG-001'], 'Caisse magasin', ''],
+    ['a name, with "add", adds the first item found', 'Rallonge{Enter}', [], 'Rallonge 25 m', ''],
+    ['a code that is not found stays in the field, to be corrected', 'XYZ-9{Enter}', ['XYZ-9'], null, 'XYZ-9'],
+    ['a name nothing is found for is tried as a code, and stays', 'Perceuse{Enter}', ['Perceuse'], null, 'Perceuse'],
+  ])('the field: %s', async (_name, typed, looked, added, left) => {
+    vi.mocked(searchItems).mockImplementation(async (term) =>
+      term === 'Rallonge' ? [{ type: 'item', id: 106, item_id: 106, uuid: 'i106', name: 'Rallonge 25 m', code: 'RAL-025' }] : [],
+    );
     showScreen();
     const field = screen.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' });
-    await userEvent.type(field, ' ITM-MAG-001 {Enter}');
-    expect(await screen.findByRole('textbox', { name: 'Quantity for Caisse magasin' })).toHaveValue('1');
-    expect(scanCode).toHaveBeenCalledExactlyOnceWith('ITM-MAG-001');
-    expect(field).toHaveValue('');
+    await userEvent.type(field, typed);
+    if (added) expect(await screen.findByRole('textbox', { name: `Quantity for ${added}` })).toHaveValue('1');
+    else await screen.findByText(`Code non reconnu : ${left}`);
+    expect(vi.mocked(scanCode).mock.calls.map(([code]) => code)).toEqual(looked);
+    expect(field).toHaveValue(left);
+    expect(field).toHaveFocus();
+  });
 
-    await userEvent.type(field, 'XYZ');
-    await userEvent.click(screen.getByRole('button', { name: 'Ajouter' }));
-    expect(await screen.findByText('Code non reconnu : XYZ')).toBeInTheDocument();
-    expect(field).toHaveValue('');
+  it('a unit\'s line names its holder; "change" offers the rentals that hold the item; the picker closes by its button', async () => {
+    vi.mocked(scanCode).mockResolvedValue({
+      found: true,
+      type: 'variant',
+      item: { id: 104, uuid: 'i104', name: 'Radio Motorola DP1400', code: 'RAD-DP1400', available_quantity: 2, is_consumable: false },
+      variant: { id: 402, uuid: 'v402', code: 'RAD-002', serial_number: 'DP-24-0002', is_available: false },
+      movement: { id: 5003, kind: 'rental', status: 'ongoing', note: null, expected_return_at: null, created_at: '', renter: { id: 3, uuid: 'r3', name: 'Equipe Scene' } },
+      renter: { id: 3, uuid: 'r3', name: 'Equipe Scene' },
+    });
+    const out = (item_id: number, quantity: number, returned = 0) =>
+      ({ item_id, name: 'x', quantity, returned_quantity: returned, lost_quantity: 0, is_consumable: false });
+    vi.mocked(getOpenRentalsWithRenter).mockResolvedValue([
+      rental(5002, 'ongoing', 'Equipe Cuisine', { items: [out(104, 1), out(106, 1)], expected_return_at: '2026-12-17T13:53:49Z' }),
+      rental(5003, 'ongoing', 'Equipe Scene', { items: [out(104, 1)] }),
+      rental(5004, 'ongoing', 'Zoé', { items: [out(104, 1, 1), out(106, 2)] }),
+      rental(5006, 'draft', 'Jérôme', { items: [out(107, 2)] }),
+    ]);
+    showScreen();
+    await scan('RAD-002');
+    const line = within(screen.getByRole('list', { name: 'Retour groupé' })).getByRole('listitem');
+    expect(line).toHaveAttribute('data-line-key', '104@5003');
+    expect(line).toHaveTextContent('RAD-002');
+    expect(within(line).getByText('Emprunt #5003 sélectionné · Equipe Scene')).toBeInTheDocument();
+
+    await userEvent.click(within(line).getByRole('button', { name: 'Changer' }));
+    const dialog = await screen.findByRole('dialog');
+    const offered = await within(await within(dialog).findByRole('list')).findAllByRole('button');
+    expect(offered.map((choice) => [choice.textContent, choice.getAttribute('aria-pressed')])).toEqual([
+      [expect.stringMatching(/^Equipe CuisineEmprunt #5002 · 17 décembre 2026 à \d\d:\d\d · En cours$/), 'false'],
+      ['Equipe SceneEmprunt #5003 · En cours', 'true'],
+    ]);
+    await userEvent.click(within(dialog).getByRole('button', { name: 'Fermer' }));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('brings the line just added or grown into view, and keeps the list when the screen is left', async () => {
+    const scrolled = vi.fn();
+    Element.prototype.scrollIntoView = scrolled;
+    onTestFinished(() => {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
+    showScreen();
+    await scan('RAL-025');
+    await scan('ITM-MAG-001');
+    await scan('RAL-025');
+    expect(scrolled.mock.contexts.map((line) => (line as HTMLElement).dataset.lineKey)).toEqual(['106', '101', '106']);
+    expect(scrolled).toHaveBeenLastCalledWith({ block: 'nearest' });
+
+    cleanup();
+    showScreen();
+    const lines = within(screen.getByRole('list', { name: 'Retour groupé' })).getAllByRole('listitem');
+    expect(lines.map((line) => line.getAttribute('data-line-key'))).toEqual(['106', '101']);
   });
 });
 

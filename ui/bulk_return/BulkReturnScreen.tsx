@@ -1,13 +1,17 @@
 // The bulk-return screen: scan or pick every tool handed back, set the quantities, and send the
-// whole list at once; the server finds the open rental of each tool.
+// whole list at once; the server finds the open rental of each tool that has none yet.
 import { Loader2, Package, Trash2 } from 'lucide-react';
+import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
+import type { SearchResult } from '../core/api/operations/searchItems';
+import { itemOf } from '../core/api/searchResults';
 import { recordLastScan } from '../scan/lastScan';
 import { useScanner } from '../scan/useScanner';
 import { ItemSearchCard } from './ItemSearchCard';
 import { RentalPickerDialog } from './RentalPickerDialog';
 import { ReturnLineCard } from './ReturnLineCard';
-import { itemOf } from '../core/api/searchResults';
+import { lineKey } from './returnList';
+import { looksLikeCode } from './typedEntry';
 import { useBulkReturn } from './useBulkReturn';
 import { useItemSearch } from './useItemSearch';
 
@@ -15,6 +19,7 @@ export function BulkReturnScreen() {
   const { t } = useTranslation();
   const bulk = useBulkReturn();
   const search = useItemSearch();
+  const list = useRef<HTMLUListElement>(null);
 
   useScanner({
     onScan: (code) => {
@@ -24,9 +29,27 @@ export function BulkReturnScreen() {
     },
   });
 
-  async function lookUpTyped(code: string) {
-    await bulk.lookUp(code);
+  // A line added or grown by a scan or a pick is brought into view, wherever the list is scrolled.
+  useEffect(() => {
+    if (!bulk.touched) return;
+    const line = list.current?.querySelector(`[data-line-key="${bulk.touched.key}"]`);
+    line?.scrollIntoView?.({ block: 'nearest' });
+  }, [bulk.touched]);
+
+  function pick(result: SearchResult) {
+    bulk.add(itemOf(result));
     search.reset();
+  }
+
+  /** A code is looked up; a name adds the first item found for it, or is tried as a code when none is. */
+  async function enterTyped(text: string) {
+    if (!looksLikeCode(text)) {
+      // A search that fails leaves the text to the code look-up, which reports the failure.
+      const [first] = await search.resultsFor(text).catch((): SearchResult[] => []);
+      if (first) return pick(first);
+    }
+    // What was not found stays in the field, to be corrected.
+    if (await bulk.lookUp(text)) search.reset();
   }
 
   return (
@@ -54,32 +77,33 @@ export function BulkReturnScreen() {
         searching={search.searching}
         scanning={bulk.scanning}
         submitting={bulk.submitting}
-        onLookUp={lookUpTyped}
-        onPick={(result) => {
-          bulk.add(itemOf(result));
-          search.reset();
-        }}
+        onEnter={enterTyped}
+        onPick={pick}
       />
 
-      <div className="min-h-40 flex-1 overflow-y-auto">
+      <div className="min-h-24 flex-1 overflow-y-auto" data-testid="bulk-return-lines">
         {bulk.lines.length === 0 ? (
           <div className="flex h-full flex-col items-center justify-center gap-3 py-10 text-center text-muted-foreground">
             <Package className="h-16 w-16" aria-hidden />
             <p className="text-lg">{t('bulkReturn.empty')}</p>
           </div>
         ) : (
-          <ul className="space-y-3" aria-label={t('bulkReturn.title')}>
-            {bulk.lines.map((line) => (
-              <ReturnLineCard
-                key={line.item_id}
-                line={line}
-                result={bulk.results[line.item_id]}
-                disabled={bulk.submitting}
-                onQuantity={(quantity) => bulk.setQuantity(line.item_id, quantity)}
-                onRemove={() => bulk.remove(line.item_id)}
-                onPickRental={() => bulk.picker.open(line.item_id)}
-              />
-            ))}
+          <ul ref={list} className="space-y-3 p-1" aria-label={t('bulkReturn.title')}>
+            {bulk.lines.map((line) => {
+              const key = lineKey(line);
+              return (
+                <ReturnLineCard
+                  key={key}
+                  line={line}
+                  result={bulk.results[key]}
+                  disabled={bulk.submitting}
+                  highlighted={bulk.touched?.key === key}
+                  onQuantity={(quantity) => bulk.setQuantity(key, quantity)}
+                  onRemove={() => bulk.remove(key)}
+                  onPickRental={() => bulk.picker.open(key)}
+                />
+              );
+            })}
           </ul>
         )}
       </div>
@@ -101,7 +125,7 @@ export function BulkReturnScreen() {
         <RentalPickerDialog
           line={bulk.picker.line}
           candidateIds={bulk.picker.candidateIds}
-          onChoose={bulk.picker.choose}
+          onChoose={(rental) => bulk.picker.choose({ id: rental.id, renter_name: rental.renter?.name })}
           onClose={bulk.picker.close}
         />
       )}

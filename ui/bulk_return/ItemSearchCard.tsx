@@ -1,7 +1,7 @@
-// Search field and add button: typed or scanned codes are looked up on Enter or "add"; two
-// characters or more also search by name, and a result adds its item.
+// Search field and add button: two characters or more search by name, and a result adds its item;
+// Enter or "add" hands the text over (a code is looked up, a name adds the first result).
 import { Loader2, Plus, Search } from 'lucide-react';
-import { useEffect, useRef, type FormEvent } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../core/api/operations/searchItems';
 
@@ -12,29 +12,33 @@ export interface ItemSearchCardProps {
   searching: boolean;
   scanning: boolean;
   submitting: boolean;
-  /** Looks the field's text up as a code. */
-  onLookUp: (code: string) => Promise<void>;
+  /** Adds what the field's text stands for; the field is enabled again when it settles. */
+  onEnter: (text: string) => Promise<void>;
   onPick: (result: SearchResult) => void;
 }
 
-export function ItemSearchCard({ text, onTextChange, results, searching, scanning, submitting, onLookUp, onPick }: ItemSearchCardProps) {
+export function ItemSearchCard({ text, onTextChange, results, searching, scanning, submitting, onEnter, onPick }: ItemSearchCardProps) {
   const { t } = useTranslation();
   const field = useRef<HTMLInputElement>(null);
-  const busy = scanning || submitting;
+  const [entering, setEntering] = useState(false);
+  const busy = scanning || submitting || entering;
   const refocus = useRef(false);
 
-  // The field is disabled during its look-up; once enabled again it takes the next code.
+  // The field is disabled while its text is handled; once enabled again it takes the next code.
+  // Text left in it (nothing was found) is selected, so the next scan or keystroke replaces it.
   useEffect(() => {
     if (busy || !refocus.current) return;
     refocus.current = false;
     field.current?.focus();
+    field.current?.select();
   }, [busy]);
 
   function handleSubmit(event: FormEvent) {
     event.preventDefault();
     if (busy || text.trim() === '') return;
     refocus.current = true;
-    void onLookUp(text);
+    setEntering(true);
+    void onEnter(text).finally(() => setEntering(false));
   }
 
   return (
@@ -66,11 +70,12 @@ export function ItemSearchCard({ text, onTextChange, results, searching, scannin
           className="flex h-12 min-w-28 items-center justify-center rounded-md bg-primary px-6 text-lg font-semibold text-primary-foreground hover:bg-primary/90 disabled:pointer-events-none disabled:opacity-50"
           disabled={busy || text.trim() === ''}
         >
-          {scanning ? <Loader2 className="h-5 w-5 animate-spin" aria-label={t('common.add')} /> : t('common.add')}
+          {scanning || entering ? <Loader2 className="h-5 w-5 animate-spin" aria-label={t('common.add')} /> : t('common.add')}
         </button>
       </form>
       {results.length > 0 && (
-        <ul className="space-y-2">
+        // Bounded, so that the list and its submit button stay on the screen.
+        <ul className="max-h-[30vh] space-y-2 overflow-y-auto">
           {results.map((result) => (
             <li key={`${result.type}-${result.id}`}>
               <button

@@ -1,23 +1,25 @@
-// The choice of the rental to close for a tool that is open on several rentals.
-import { Loader2 } from 'lucide-react';
+// The choice of the rental a line goes back to: for a tool open on several rentals, or to change
+// the rental of a line.
+import { Loader2, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../core/api/errors';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
 import { Modal } from '../core/components/Modal';
 import { rentalStatusLabel } from '../core/components/RentalStatusBadge';
+import { rentalDate } from './rentalDate';
 import type { ReturnLine } from './returnList';
 import { useRentalCandidates } from './useRentalCandidates';
 
 export interface RentalPickerDialogProps {
   line: ReturnLine;
   candidateIds: readonly number[];
-  onChoose: (rentalId: number) => void;
+  onChoose: (rental: OpenRental) => void;
   onClose: () => void;
 }
 
 export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: RentalPickerDialogProps) {
   const { t } = useTranslation();
-  const { loading, error, candidates } = useRentalCandidates(true, candidateIds);
+  const { loading, error, candidates } = useRentalCandidates(true, line.item_id, candidateIds);
 
   let body;
   if (loading) {
@@ -30,13 +32,14 @@ export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: Re
   } else if (error) {
     body = <p className="py-6 text-red-600">{errorText(error, t('bulkReturn.candidatesLoadError'), t)}</p>;
   } else if (candidates.length === 0) {
-    body = <p className="py-6 text-muted-foreground">{t('bulkReturn.candidatesLoadError')}</p>;
+    // The list loaded: no rental holds the tool any more.
+    body = <p className="py-6 text-muted-foreground">{t('bulkReturn.statusNoOpenRental')}</p>;
   } else {
     body = (
       <ul className="max-h-[60vh] space-y-2 overflow-y-auto">
         {candidates.map((rental) => (
           <li key={rental.id}>
-            <CandidateButton rental={rental} chosen={rental.id === line.stock_movement_id} onClick={() => onChoose(rental.id)} />
+            <CandidateButton rental={rental} chosen={rental.id === line.stock_movement_id} onClick={() => onChoose(rental)} />
           </li>
         ))}
       </ul>
@@ -44,16 +47,31 @@ export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: Re
   }
 
   return (
-    <Modal onClose={onClose} focusPanel panelClassName="max-w-[670px]" title={t('bulkReturn.chooseRentalTitle')} description={`${line.name} — ${t('bulkReturn.chooseRentalSubtitle')}`}>
+    <Modal
+      onClose={onClose}
+      focusPanel
+      panelClassName="relative max-w-[670px]"
+      titleClassName="pr-10 text-xl font-semibold"
+      title={t('bulkReturn.chooseRentalTitle')}
+      description={`${line.name} — ${t('bulkReturn.chooseRentalSubtitle')}`}
+    >
+      <button
+        type="button"
+        onClick={onClose}
+        aria-label={t('common.close')}
+        className="absolute top-3 right-3 flex h-11 w-11 items-center justify-center rounded-md text-muted-foreground hover:bg-accent"
+      >
+        <X className="h-5 w-5" aria-hidden />
+      </button>
       <div className="mt-4">{body}</div>
     </Modal>
   );
 }
 
 function CandidateButton({ rental, chosen, onClick }: { rental: OpenRental; chosen: boolean; onClick: () => void }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const details = [t('return.rentalId', { id: rental.id })];
-  if (rental.expected_return_at) details.push(rental.expected_return_at);
+  if (rental.expected_return_at) details.push(rentalDate(rental.expected_return_at, i18n.language ?? ''));
   details.push(rentalStatusLabel(rental.status, t));
   return (
     <button

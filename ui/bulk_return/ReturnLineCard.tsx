@@ -4,7 +4,7 @@ import { Trash2, TriangleAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { QuantityStepper } from '../core/components/QuantityStepper';
 import { lineLook, type LineTone } from './lineStatus';
-import type { ReturnLine, ReturnResult } from './returnList';
+import { lineKey, type ReturnLine, type ReturnResult } from './returnList';
 
 export interface ReturnLineCardProps {
   line: ReturnLine;
@@ -13,6 +13,8 @@ export interface ReturnLineCardProps {
   onQuantity: (quantity: number) => void;
   onRemove: () => void;
   onPickRental: () => void;
+  /** The line just added to or grown by a scan or a pick. */
+  highlighted?: boolean;
 }
 
 const BORDER = { normal: 'border-border', red: 'border-red-500', amber: 'border-amber-500' } as const;
@@ -23,25 +25,32 @@ const TEXT: Record<LineTone, string> = {
   amber: 'text-amber-600',
 };
 
-export function ReturnLineCard({ line, result, disabled, onQuantity, onRemove, onPickRental }: ReturnLineCardProps) {
+export function ReturnLineCard({ line, result, disabled, onQuantity, onRemove, onPickRental, highlighted = false }: ReturnLineCardProps) {
   const { t } = useTranslation();
   const look = lineLook(line, result, t);
+  // Scanned units are named by their own codes, so two lines of one item can be told apart.
+  const code = line.units?.length ? line.units.map((unit) => unit.code).join(', ') : line.code;
 
   return (
     <li
       data-item-id={line.item_id}
+      data-line-key={lineKey(line)}
       data-border={look.border}
-      className={`flex items-center gap-4 rounded-lg border-2 bg-card p-4 text-card-foreground shadow-sm ${BORDER[look.border]}`}
+      className={
+        `flex scroll-my-2 items-center gap-4 rounded-lg border-2 bg-card p-4 text-card-foreground shadow-sm ${BORDER[look.border]}` +
+        (highlighted ? ' ring-2 ring-primary/40' : '')
+      }
     >
       <div className="min-w-0 flex-1">
         <p className="truncate text-lg font-bold" title={line.name}>
           {line.name}
         </p>
-        {line.code && <p className="text-sm text-muted-foreground">{line.code}</p>}
+        {code && <p className="text-sm text-muted-foreground">{code}</p>}
         {look.status && <p className={`text-sm font-medium ${TEXT[look.status.tone]}`}>{look.status.text}</p>}
         {line.stock_movement_id !== undefined && (
           <p className="text-sm text-blue-600">
-            {t('bulkReturn.selectedRental', { id: line.stock_movement_id })}{' '}
+            {t('bulkReturn.selectedRental', { id: line.stock_movement_id })}
+            {line.renter_name && ` · ${line.renter_name}`}{' '}
             <button type="button" className="min-h-11 px-1 underline disabled:opacity-50" disabled={disabled} onClick={onPickRental}>
               {t('bulkReturn.changeRental')}
             </button>

@@ -6,12 +6,13 @@ import { scanCode, type ScanResult } from '../core/api/operations/scanCode';
 import { submitBulkReturn, type BulkReturnResult } from '../core/api/operations/submitBulkReturn';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { playErrorTone, playItemAddedTone, playSuccessTone } from '../scan/tones';
+import { resetBulkReturnSession } from './bulkReturnSession';
 import { useBulkReturn } from './useBulkReturn';
 
 vi.mock('../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
 vi.mock('../core/api/operations/submitBulkReturn', () => ({ submitBulkReturn: vi.fn() }));
 vi.mock('../scan/tones', () => ({ playErrorTone: vi.fn(), playItemAddedTone: vi.fn(), playSuccessTone: vi.fn() }));
-vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn() } }));
+vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn() } }));
 
 const item = (id: number, name: string, code: string) =>
   ({ id, uuid: `item-${id}`, name, code, available_quantity: 1, is_consumable: false });
@@ -19,11 +20,33 @@ const ITEMS: Record<string, ScanResult['item']> = {
   'ITM-MAG-001': item(101, 'Caisse magasin', 'ITM-MAG-001'),
   'ITM-TLK-002': item(102, 'Talkie festival', 'ITM-TLK-002'),
   'RAL-025': item(106, 'Rallonge 25 m', 'RAL-025'),
-  // A unit's label resolves to its item.
-  'QXV:1:v:20000000-0000-4000-8000-000000000401': item(104, 'Radio Motorola DP1400', 'RAD-DP1400'),
+};
+
+const RADIO = item(104, 'Radio Motorola DP1400', 'RAD-DP1400');
+// The radio's units as the server answers their scans: the rental holding that very unit, if any.
+const UNITS: Record<string, { unit: number; rental: number | null; renter: string }> = {
+  'RAD-001': { unit: 401, rental: 5002, renter: 'Equipe Cuisine' },
+  'RAD-002': { unit: 402, rental: 5003, renter: 'Equipe Scene' },
+  'RAD-003': { unit: 403, rental: 5004, renter: 'Zoé Müller-Lefèvre' },
+  'RAD-004': { unit: 404, rental: null, renter: '' },
 };
 
 function found(code: string): ScanResult {
+  const unit = UNITS[code];
+  if (unit) {
+    const renter = unit.rental === null ? null : { id: unit.rental - 5000, uuid: 'r', name: unit.renter };
+    return {
+      found: true,
+      type: 'variant',
+      item: RADIO,
+      variant: { id: unit.unit, uuid: `v${unit.unit}`, code, serial_number: null, is_available: unit.rental === null },
+      movement:
+        unit.rental === null
+          ? null
+          : { id: unit.rental, kind: 'rental', status: 'ongoing', note: null, expected_return_at: null, created_at: '', renter },
+      renter,
+    };
+  }
   const item = ITEMS[code] ?? null;
   return { found: item !== null, type: item ? 'item' : null, item, variant: null, movement: null, renter: null };
 }
@@ -45,21 +68,59 @@ async function withScanned(...codes: string[]) {
 }
 
 const lines = (view: { result: { current: ReturnType<typeof useBulkReturn> } }) =>
-  view.result.current.lines.map((line) => [line.item_id, line.quantity]);
+  view.result.current.lines.map((line) => [line.stock_movement_id === undefined ? line.item_id : `${line.item_id}@${line.stock_movement_id}`, line.quantity]);
 
 beforeEach(() => {
   vi.clearAllMocks();
+  resetBulkReturnSession();
   useSettingsStore.setState({ soundEnabled: true });
   vi.mocked(scanCode).mockImplementation(async (code) => found(code.trim()));
 });
 
 describe('code look-up', () => {
-  it('the same label three times gives one line of 3 and three item-added tones; a unit adds its item', async () => {
-    const view = await withScanned('ITM-MAG-001', ' ITM-MAG-001 ', 'ITM-MAG-001', 'QXV:1:v:20000000-0000-4000-8000-000000000401');
-    expect(lines(view)).toEqual([[101, 3], [104, 1]]);
+  it('the same label three times gives one line of 3 and three item-added tones; a unit adds a line of its item', async () => {
+    const view = await withScanned('ITM-MAG-001', ' ITM-MAG-001 ', 'ITM-MAG-001', 'RAD-001');
+    expect(lines(view)).toEqual([[101, 3], ['104@5002', 1]]);
     expect(view.result.current.lines[1]).toMatchObject({ name: 'Radio Motorola DP1400', code: 'RAD-DP1400' });
     expect(playItemAddedTone).toHaveBeenCalledTimes(4);
     expect(view.result.current.scanning).toBe(false);
+  });
+
+  it('a scanned unit goes back to the rental holding it: units on two rentals are returned together, one entry each', async () => {
+    const view = await withScanned('RAD-002', 'RAD-003', 'RAD-002');
+    expect(lines(view)).toEqual([['104@5003', 1], ['104@5004', 1]]);
+    expect(view.result.current.lines[0]).toMatchObject({ renter_name: 'Equipe Scene', units: [{ id: 402, code: 'RAD-002' }] });
+    // The unit scanned a second time is not a second unit.
+    expect(toast.info).toHaveBeenCalledExactlyOnceWith('Déjà dans la liste : RAD-002');
+    expect(playItemAddedTone).toHaveBeenCalledTimes(2);
+
+    vi.mocked(submitBulkReturn).mockResolvedValue(
+      answer({ item_id: 104, status: 'returned', stock_movement_id: 5003 }, { item_id: 104, status: 'returned', stock_movement_id: 5004 }),
+    );
+    await act(() => view.result.current.submit());
+    expect(submitBulkReturn).toHaveBeenCalledExactlyOnceWith(
+      [
+        { item_id: 104, returned_quantity: 1, stock_movement_id: 5003 },
+        { item_id: 104, returned_quantity: 1, stock_movement_id: 5004 },
+      ],
+      { idempotencyKey: expect.any(String) },
+    );
+    expect(toast.success).toHaveBeenCalledExactlyOnceWith('2 retournés, 0 en échec');
+    expect(view.result.current.lines).toEqual([]);
+  });
+
+  it('a unit that is out on no rental is not added: sent without one, another unit would be returned', async () => {
+    const view = await withScanned('RAD-004');
+    expect(view.result.current.lines).toEqual([]);
+    expect(toast.warning).toHaveBeenCalledExactlyOnceWith('Radio Motorola DP1400 (RAD-004) : Aucun emprunt ouvert pour cet outil');
+    expect(playErrorTone).toHaveBeenCalledOnce();
+  });
+
+  it('the list outlives the screen: it is there again when the screen comes back', async () => {
+    const first = await withScanned('ITM-MAG-001', 'RAD-001');
+    first.unmount();
+    const again = renderHook(() => useBulkReturn());
+    expect(lines(again)).toEqual([[101, 1], ['104@5002', 1]]);
   });
 
   it('a blank code asks nothing', async () => {
@@ -127,13 +188,13 @@ describe('submission', () => {
     expect(toast.warning).toHaveBeenCalledExactlyOnceWith('1 retournés, 1 en échec');
     expect(playErrorTone).toHaveBeenCalledOnce();
     expect(lines(view)).toEqual([[106, 1]]);
-    expect(view.result.current.results[106]?.status).toBe('ambiguous');
+    expect(view.result.current.results['106']?.status).toBe('ambiguous');
 
-    act(() => view.result.current.picker.open(106));
+    act(() => view.result.current.picker.open('106'));
     expect(view.result.current.picker.candidateIds).toEqual([5002, 5004]);
-    act(() => view.result.current.picker.choose(5004));
+    act(() => view.result.current.picker.choose({ id: 5004 }));
     expect(view.result.current.picker.line).toBeNull();
-    expect(view.result.current.results[106]).toBeUndefined();
+    expect(view.result.current.results['106@5004']).toBeUndefined();
 
     vi.mocked(submitBulkReturn).mockResolvedValueOnce(answer({ item_id: 106, status: 'returned', stock_movement_id: 5004 }));
     await act(() => view.result.current.submit());
@@ -197,8 +258,8 @@ describe('submission', () => {
       await sending;
     });
     expect(lines(view)).toEqual([[101, 1], [102, 1]]);
-    expect(view.result.current.results[101]).toBeUndefined();
-    expect(view.result.current.results[102]?.status).toBe('no_open_movement');
+    expect(view.result.current.results['101']).toBeUndefined();
+    expect(view.result.current.results['102']?.status).toBe('no_open_movement');
   });
 
   it('runs one submission at a time and none for an empty list', async () => {

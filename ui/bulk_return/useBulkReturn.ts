@@ -1,57 +1,71 @@
-// State holder of the bulk-return screen: the list, code look-ups, the submission and the rental
-// picker, with the tones and toasts that report their outcomes.
-import { useCallback, useRef, useState } from 'react';
+// State holder of the bulk-return screen: the list (kept for the session), code look-ups, the
+// submission and the rental picker, with the tones and toasts that report their outcomes.
+import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText, isNetworkError } from '../core/api/errors';
-import { PayloadKey } from '../core/api/idempotency';
 import { scanCode } from '../core/api/operations/scanCode';
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { playErrorTone, playItemAddedTone, playSuccessTone } from '../scan/tones';
+import { updateReturnList, useBulkReturnSession } from './bulkReturnSession';
 import {
   addItem,
   afterSubmission,
   candidateIdsFor,
   chooseRental,
   emptyReturnList,
+  hasUnit,
+  keyOfAdded,
+  lineKey,
+  readResults,
   removeLine,
   setQuantity,
-  readResults,
   summarise,
   toEntries,
   type ItemToAdd,
-  type ReturnListState,
 } from './returnList';
 
 function soundOn(): boolean {
   return useSettingsStore.getState().soundEnabled;
 }
 
+/** The line last added to or grown by a scan or a pick; `seq` tells a repeat of the same line. */
+export interface TouchedLine {
+  key: string;
+  seq: number;
+}
+
 export function useBulkReturn() {
   const { t } = useTranslation();
-  const [list, setList] = useState<ReturnListState>(emptyReturnList);
+  const list = useBulkReturnSession((s) => s.list);
+  const submitting = useBulkReturnSession((s) => s.submitting);
   // Scanner codes are not held back, so several look-ups may run at once: count them.
   const [lookUps, setLookUps] = useState(0);
-  const [submitting, setSubmitting] = useState(false);
-  const submittingRef = useRef(false);
-  const submissionKey = useRef(new PayloadKey());
-  const [pickerItemId, setPickerItemId] = useState<number | null>(null);
+  const [pickerKey, setPickerKey] = useState<string | null>(null);
+  const [touched, setTouched] = useState<TouchedLine | null>(null);
 
-  // The submission sends the list as it is when the button is pressed.
-  const listRef = useRef(list);
-  listRef.current = list;
+  /** Adds one unit of the item; false when it was a unit already listed. */
+  const add = useCallback(
+    (item: ItemToAdd): boolean => {
+      if (item.unit && hasUnit(useBulkReturnSession.getState().list, item.unit.id)) {
+        toast.info(t('bulkReturn.unitAlreadyListed', { code: item.unit.code, defaultValue: 'Déjà dans la liste : {{code}}' }));
+        return false;
+      }
+      updateReturnList((current) => addItem(current, item));
+      const key = keyOfAdded(item);
+      setTouched((previous) => ({ key, seq: (previous?.seq ?? 0) + 1 }));
+      if (soundOn()) playItemAddedTone();
+      return true;
+    },
+    [t],
+  );
 
-  const add = useCallback((item: ItemToAdd) => {
-    setList((current) => addItem(current, item));
-    if (soundOn()) playItemAddedTone();
-  }, []);
-
-  /** Resolves a scanned or typed code and adds its item. Never rejects. */
+  /** Resolves a scanned or typed code and adds its item; tells whether a unit was added. Never rejects. */
   const lookUp = useCallback(
-    async (raw: string): Promise<void> => {
+    async (raw: string): Promise<boolean> => {
       const code = raw.trim();
-      if (code === '') return;
+      if (code === '') return false;
       setLookUps((n) => n + 1);
       try {
         const answer = await scanCode(code);
@@ -59,12 +73,31 @@ export function useBulkReturn() {
         if (!item) {
           if (soundOn()) playErrorTone();
           toast.warning(t('scan.unknownCode', { code }));
-          return;
+          return false;
         }
-        add({ item_id: item.id, name: item.name, code: item.code });
+        const unit = answer.variant;
+        if (!unit) return add({ item_id: item.id, name: item.name, code: item.code });
+        // A unit goes back to the rental that holds that very unit; one that is out on none has
+        // nothing to return (sent without a rental, another unit of the item would be returned).
+        const unitCode = unit.code || unit.serial_number || code;
+        const rental = answer.movement;
+        if (!rental) {
+          if (soundOn()) playErrorTone();
+          toast.warning(`${item.name} (${unitCode}) : ${t('bulkReturn.statusNoOpenRental')}`);
+          return false;
+        }
+        const renter = rental.renter?.name ?? answer.renter?.name;
+        return add({
+          item_id: item.id,
+          name: item.name,
+          code: item.code,
+          rental: { id: rental.id, ...(renter && { renter_name: renter }) },
+          unit: { id: unit.id, code: unitCode },
+        });
       } catch (error) {
         if (soundOn()) playErrorTone();
         toast.error(errorText(error, t('scan.scanError'), t));
+        return false;
       } finally {
         setLookUps((n) => n - 1);
       }
@@ -73,50 +106,50 @@ export function useBulkReturn() {
   );
 
   const submit = useCallback(async (): Promise<void> => {
-    const sent = listRef.current;
-    if (sent.lines.length === 0 || submittingRef.current) return;
-    submittingRef.current = true;
-    setSubmitting(true);
+    const session = useBulkReturnSession.getState();
+    const sent = session.list.lines;
+    if (sent.length === 0 || session.submitting) return;
+    const { submissionKey } = session;
+    useBulkReturnSession.setState({ submitting: true });
     try {
-      const entries = toEntries(sent.lines);
+      const entries = toEntries(sent);
       // The same list sent again after a lost answer keeps its key, so it is applied once.
-      const answer = await submitBulkReturn(entries, { idempotencyKey: submissionKey.current.keyFor(entries) });
-      submissionKey.current.forget();
-      const results = readResults(Array.isArray(answer?.results) ? answer.results : []);
-      const outcome = summarise(sent.lines, results);
-      setList((current) => afterSubmission(current, sent.lines, results));
-      setPickerItemId(null);
+      const answer = await submitBulkReturn(entries, { idempotencyKey: submissionKey.keyFor(entries) });
+      submissionKey.forget();
+      const results = readResults(Array.isArray(answer?.results) ? answer.results : [], sent);
+      const outcome = summarise(sent, results);
+      updateReturnList((current) => afterSubmission(current, sent, results));
+      setPickerKey(null);
       if (soundOn()) (outcome.fail === 0 ? playSuccessTone : playErrorTone)();
       const summary = t('bulkReturn.summary', { ok: outcome.ok, fail: outcome.fail });
       if (outcome.fail === 0) toast.success(summary);
       else toast.warning(summary);
     } catch (error) {
       // An answer, even a refusal, settles the list as it was sent; without one it may have been applied.
-      if (!isNetworkError(error)) submissionKey.current.forget();
+      if (!isNetworkError(error)) submissionKey.forget();
       if (soundOn()) playErrorTone();
       toast.error(errorText(error, t('bulkReturn.submitError'), t));
     } finally {
-      submittingRef.current = false;
-      setSubmitting(false);
+      useBulkReturnSession.setState({ submitting: false });
     }
   }, [t]);
 
   const changeQuantity = useCallback(
-    (itemId: number, quantity: number) => setList((current) => setQuantity(current, itemId, quantity)),
+    (key: string, quantity: number) => updateReturnList((current) => setQuantity(current, key, quantity)),
     [],
   );
-  const remove = useCallback((itemId: number) => setList((current) => removeLine(current, itemId)), []);
+  const remove = useCallback((key: string) => updateReturnList((current) => removeLine(current, key)), []);
   const clear = useCallback(() => {
-    setList(emptyReturnList);
-    setPickerItemId(null);
+    updateReturnList(() => emptyReturnList);
+    setPickerKey(null);
   }, []);
-  const closePicker = useCallback(() => setPickerItemId(null), []);
+  const closePicker = useCallback(() => setPickerKey(null), []);
   const choose = useCallback(
-    (rentalId: number) => {
-      if (pickerItemId !== null) setList((current) => chooseRental(current, pickerItemId, rentalId));
-      setPickerItemId(null);
+    (rental: { id: number; renter_name?: string }) => {
+      if (pickerKey !== null) updateReturnList((current) => chooseRental(current, pickerKey, rental));
+      setPickerKey(null);
     },
-    [pickerItemId],
+    [pickerKey],
   );
 
   return {
@@ -124,6 +157,7 @@ export function useBulkReturn() {
     results: list.results,
     scanning: lookUps > 0,
     submitting,
+    touched,
     add,
     lookUp,
     submit,
@@ -131,9 +165,9 @@ export function useBulkReturn() {
     remove,
     clear,
     picker: {
-      line: list.lines.find((line) => line.item_id === pickerItemId) ?? null,
-      candidateIds: pickerItemId === null ? [] : candidateIdsFor(list, pickerItemId),
-      open: setPickerItemId,
+      line: list.lines.find((line) => lineKey(line) === pickerKey) ?? null,
+      candidateIds: pickerKey === null ? [] : candidateIdsFor(list, pickerKey),
+      open: setPickerKey,
       close: closePicker,
       choose,
     },

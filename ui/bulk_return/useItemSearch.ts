@@ -1,8 +1,8 @@
 // The search field of the bulk-return screen: its text, the term it settles on 250 ms after the
 // last keystroke, and the matching items.
-import { keepPreviousData, useQuery } from '@tanstack/react-query';
+import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useState } from 'react';
-import { searchItems } from '../core/api/operations/searchItems';
+import { searchItems, type SearchResult } from '../core/api/operations/searchItems';
 import { withoutListedItems } from '../core/api/searchResults';
 
 export const SEARCH_DEBOUNCE_MS = 250;
@@ -14,6 +14,8 @@ function termOf(text: string): string {
   return trimmed.length >= MIN_TERM_LENGTH ? trimmed : '';
 }
 
+const searchKey = (term: string) => ['kiosk', 'search', term, SEARCH_LIMIT] as const;
+
 export function useItemSearch() {
   const [text, setText] = useState('');
   const [term, setTerm] = useState('');
@@ -23,8 +25,9 @@ export function useItemSearch() {
     return () => clearTimeout(timer);
   }, [text]);
 
+  const client = useQueryClient();
   const query = useQuery({
-    queryKey: ['kiosk', 'search', term, SEARCH_LIMIT],
+    queryKey: searchKey(term),
     queryFn: () => searchItems(term, SEARCH_LIMIT),
     enabled: term !== '',
     // While a new search runs the previous results stay shown.
@@ -37,6 +40,17 @@ export function useItemSearch() {
     setTerm('');
   }, []);
 
+  /** The results for `typed` at once, without waiting for the pause after the last keystroke. */
+  const resultsFor = useCallback(
+    async (typed: string): Promise<SearchResult[]> => {
+      const wanted = termOf(typed);
+      if (wanted === '') return [];
+      const found = await client.ensureQueryData({ queryKey: searchKey(wanted), queryFn: () => searchItems(wanted, SEARCH_LIMIT) });
+      return withoutListedItems(found);
+    },
+    [client],
+  );
+
   return {
     text,
     setText,
@@ -44,5 +58,6 @@ export function useItemSearch() {
     results: term !== '' && query.data ? withoutListedItems(query.data) : [],
     searching: term !== '' && query.isFetching,
     reset,
+    resultsFor,
   };
 }

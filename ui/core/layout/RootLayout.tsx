@@ -1,5 +1,6 @@
-// Frame around every screen: navigation bar, scrolling content area, connection status, PIN
-// dialog and toasts. Until the start-up credential step is done only the empty frame is drawn.
+// Frame around every screen: navigation bar with the connection status at its right end,
+// scrolling content area, PIN dialog and toasts. Nothing floats over the content, so no control of
+// a screen is ever hidden. Until the start-up credential step is done only the empty frame is drawn.
 import type { ComponentType, ReactNode } from 'react';
 import { Outlet, useLocation } from 'react-router';
 import { useAppStateStore } from '../stores/appStateStore';
@@ -12,7 +13,7 @@ import { useDocumentTheme } from './useDocumentTheme';
 import { useKioskWindowSync } from './useKioskWindowSync';
 
 export interface RootLayoutProps {
-  /** The connection status indicator, floating at the bottom left of every screen. */
+  /** The connection status indicator, at the right end of the top bar of every screen. */
   statusIndicator: ReactNode;
   PinDialog: ComponentType<PinDialogProps>;
 }
@@ -32,15 +33,18 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
     <div className="flex h-full w-full flex-col overflow-hidden bg-background text-foreground">
       {isTokenHydrated && (
         <>
-          {!onSetup && <NavBar onSettingsClick={gate.handleSettingsClick} />}
-          <div className="relative min-h-0 flex-1">
-            <main className="h-full overflow-y-auto">
-              <Outlet />
-            </main>
-            <div data-slot="connection-status" className="pointer-events-none absolute bottom-3 left-4 z-40 *:pointer-events-auto">
+          {/* The setup screen has no navigation: the bar then holds the status alone. */}
+          <div className="flex shrink-0">
+            <div className={`min-w-0 flex-1 ${onSetup ? 'h-14 border-b' : ''}`}>
+              {!onSetup && <NavBar onSettingsClick={gate.handleSettingsClick} />}
+            </div>
+            <div data-slot="connection-status" className="flex h-14 shrink-0 items-center border-b bg-background pr-4">
               {statusIndicator}
             </div>
           </div>
+          <main className="min-h-0 flex-1 overflow-y-auto">
+            <Outlet />
+          </main>
           {gate.pinDialog}
           <AppToaster theme={theme} />
         </>

@@ -63,6 +63,16 @@ function writeSecret(field: SecretField, value: string): Promise<void> {
   return value ? secretSet(VAULT_KEYS[field], value) : secretDelete(VAULT_KEYS[field]);
 }
 
+let connectionRevision = 0;
+
+/**
+ * Counts the changes of the connection (URL, token, configured), whatever their values: a task
+ * that put a connection in force can tell whether anyone has set one since.
+ */
+export function configRevision(): number {
+  return connectionRevision;
+}
+
 export const useConfigStore = create<ConfigState>()(
   persist(
     (set, get) => {
@@ -97,9 +107,13 @@ export const useConfigStore = create<ConfigState>()(
         isConfigured: false,
         isTokenHydrated: false,
 
-        setApiBaseUrl: (url) => set({ apiBaseUrl: url }),
+        setApiBaseUrl: (url) => {
+          connectionRevision += 1;
+          set({ apiBaseUrl: url });
+        },
 
         setApiToken: async (token) => {
+          connectionRevision += 1;
           set({ apiToken: token });
           await writeSecret('apiToken', token);
         },
@@ -112,11 +126,13 @@ export const useConfigStore = create<ConfigState>()(
         },
 
         configure: async (apiBaseUrl, apiToken) => {
+          connectionRevision += 1;
           set({ apiBaseUrl, apiToken, isConfigured: true });
           await writeSecret('apiToken', apiToken);
         },
 
         clearConfig: async () => {
+          connectionRevision += 1;
           set({ apiBaseUrl: DEFAULT_API_BASE_URL, apiToken: '', pin: '', isConfigured: false });
           await Promise.allSettled([secretDelete(API_TOKEN_VAULT_KEY), secretDelete(PIN_VAULT_KEY)]);
         },

@@ -1,9 +1,10 @@
 import '../../core/i18n';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { AxiosError } from 'axios';
+import { AxiosError, AxiosHeaders, type AxiosAdapter, type InternalAxiosRequestConfig } from 'axios';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { getApiClient, resetApiClient } from '../../core/api/client';
 import { testConnection } from '../../core/api/operations/testConnection';
 import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
@@ -102,6 +103,66 @@ describe('status indicator', () => {
     await advance(1000);
     expect(statusButton()).toHaveTextContent('Hors ligne');
     expect(probe).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('reachability from the answers of every request', () => {
+  type Outcome = 'answer 200' | 'answer 500' | 'no answer' | 'time-out' | 'cancelled';
+  const respond = (config: InternalAxiosRequestConfig, status: number) => ({ data: {}, status, statusText: '', headers: {}, config });
+  const adapters: Record<Outcome, AxiosAdapter> = {
+    'answer 200': async (config) => respond(config, 200),
+    'answer 500': async (config) => {
+      throw new AxiosError('Request failed', 'ERR_BAD_RESPONSE', config, null, respond(config, 500));
+    },
+    'no answer': async (config) => {
+      throw new AxiosError('Network Error', 'ERR_NETWORK', config);
+    },
+    'time-out': async (config) => {
+      throw new AxiosError('timeout of 15000ms exceeded', 'ECONNABORTED', config);
+    },
+    cancelled: async (config) => {
+      throw new AxiosError('canceled', 'ERR_CANCELED', config);
+    },
+  };
+  /** A request of any screen through the one client, answered as `outcome` says. */
+  async function request(outcome: Outcome) {
+    getApiClient().defaults.adapter = adapters[outcome];
+    await act(() => getApiClient().get('/kiosk/search', { headers: new AxiosHeaders() }).catch(() => {}));
+  }
+
+  it.each<[boolean, Outcome, string]>([
+    [false, 'answer 200', 'En ligne'],
+    [false, 'answer 500', 'En ligne'],
+    [true, 'no answer', 'Hors ligne'],
+    [true, 'time-out', 'Hors ligne'],
+    [true, 'cancelled', 'En ligne'],
+    [false, 'cancelled', 'Hors ligne'],
+  ])('reachable %s, then a request with %s: %s at once', async (reachable, outcome, shown) => {
+    await start({ reachable });
+    expect(statusButton()).toHaveTextContent(reachable ? 'En ligne' : 'Hors ligne');
+    await request(outcome);
+    expect(statusButton()).toHaveTextContent(shown);
+  });
+
+  it('follows the client built after the connection settings change', async () => {
+    await start({ reachable: false });
+    act(() => useConfigStore.setState({ apiBaseUrl: 'https://inventaire.example/api' }));
+    resetApiClient();
+    await advance(0);
+    await request('answer 200');
+    expect(statusButton()).toHaveTextContent('En ligne');
+  });
+
+  it('probes every 5 s while the server is unreachable', async () => {
+    await start({ reachable: false });
+    expect(probe).toHaveBeenCalledTimes(1);
+    await advance(5000);
+    expect(probe).toHaveBeenCalledTimes(2);
+    probe.mockResolvedValue({ ok: true, reachable: true });
+    await advance(5000);
+    expect(statusButton()).toHaveTextContent('En ligne');
+    await advance(25_000);
+    expect(probe).toHaveBeenCalledTimes(3);
   });
 });
 

@@ -1,5 +1,6 @@
-// Bottom-left connection status: a coloured dot with online / pending / offline, a pill with the
-// conflict count (opening the conflicts dialog), and the sync-now button while there is work.
+// Connection status, at the right end of the top bar: a coloured dot with online / pending /
+// offline, a pill with the conflict count (opening the conflicts dialog), and the sync-now button
+// while there is work (its text hidden on narrow windows, where the bar is short of room).
 import { Loader2, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -32,7 +33,7 @@ export function ConnectionStatusIndicator() {
         onClick={hasConflicts ? () => setDialogOpen(true) : undefined}
       >
         <span aria-hidden className={`size-2.5 rounded-full ${DOT[status]}`} />
-        <span>{label}</span>
+        <span className="whitespace-nowrap">{label}</span>
         {hasConflicts && (
           <span className="rounded-full bg-yellow-100 px-2 text-yellow-800">
             {t('connection.conflict', { count: stats.conflicts })}
@@ -40,9 +41,15 @@ export function ConnectionStatusIndicator() {
         )}
       </button>
       {showSync && (
-        <button type="button" className={PILL} disabled={syncing} onClick={() => void sync(true)}>
+        <button
+          type="button"
+          className={PILL}
+          disabled={syncing}
+          title={syncing ? t('connection.syncing') : t('connection.syncNow')}
+          onClick={() => void sync(true)}
+        >
           {syncing ? <Loader2 className="size-4 animate-spin" aria-hidden /> : <RefreshCw className="size-4" aria-hidden />}
-          {syncing ? t('connection.syncing') : t('connection.syncNow')}
+          <span className="max-lg:sr-only">{syncing ? t('connection.syncing') : t('connection.syncNow')}</span>
         </button>
       )}
       <ConflictsDialog open={dialogOpen} onClose={() => setDialogOpen(false)} onResolved={refreshStats} />

@@ -1,10 +1,13 @@
-// What the status indicator stands on: the reachability probe (every 30 s while configured), the
-// queue figures (every 5 s), and the sync routine with its automatic starts (at once and every
-// 5 s while configured, online and pending; when the web view reports the network back).
+// What the status indicator stands on: reachability (every answer of the server, and a probe every
+// 30 s while configured, every 5 s while unreachable), the queue figures (every 5 s), and the sync
+// routine with its automatic starts (at once and every 5 s while configured, online and pending;
+// when the web view reports the network back).
 import { QueryClient, QueryClientContext, useQuery } from '@tanstack/react-query';
+import axios, { type AxiosInstance } from 'axios';
 import { useCallback, useContext, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
+import { getApiClient } from '../../core/api/client';
 import { testConnection } from '../../core/api/operations/testConnection';
 import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
@@ -13,6 +16,8 @@ import { EMPTY_STATS, type QueueStats } from '../queueTypes';
 
 export const STATS_QUERY_KEY = ['offline-queue', 'stats'] as const;
 export const PROBE_INTERVAL_MS = 30_000;
+/** While the server is unreachable it is probed more often, so that its return shows soon. */
+export const OFFLINE_PROBE_INTERVAL_MS = 5_000;
 export const SYNC_INTERVAL_MS = 5_000;
 
 export type ConnectionStatus = 'online' | 'pending' | 'offline';
@@ -31,19 +36,82 @@ function useStatsClient(): QueryClient {
   return standaloneClient;
 }
 
-function useReachabilityProbe(isConfigured: boolean) {
+/**
+ * What a failed request says of the server: it answered (any status), or it did not (refused,
+ * unreachable, timed out); nothing when the kiosk itself cancelled the request.
+ */
+function answeredBy(error: unknown): boolean | undefined {
+  if (!axios.isAxiosError(error)) return undefined;
+  if (error.response) return true;
+  return axios.isCancel(error) || error.code === 'ERR_CANCELED' ? undefined : false;
+}
+
+const setReachable = (reachable: boolean) => {
+  if (useAppStateStore.getState().isOnline !== reachable) useAppStateStore.getState().setIsOnline(reachable);
+};
+
+/**
+ * Reachability while the kiosk is configured. Every answer of the server, whatever its status,
+ * shows it reachable at once, and every request left without an answer shows it unreachable; a
+ * probe fills the quiet times. The client is built anew when the connection settings change, so
+ * the watch on its answers moves to the current one at each probe and after each change.
+ */
+function useReachability(isConfigured: boolean) {
   useEffect(() => {
     if (!isConfigured) return;
     let stopped = false;
-    const probe = () =>
+    let watched: { client: AxiosInstance; id: number } | null = null;
+    let probeTimer: ReturnType<typeof setTimeout> | undefined;
+    let followTimer: ReturnType<typeof setTimeout> | undefined;
+
+    const unwatch = () => watched?.client.interceptors.response.eject(watched.id);
+    const follow = () => {
+      const client = getApiClient();
+      if (watched?.client === client) return;
+      unwatch();
+      const id = client.interceptors.response.use(
+        (response) => {
+          setReachable(true);
+          return response;
+        },
+        (error: unknown) => {
+          const answered = answeredBy(error);
+          if (answered !== undefined) setReachable(answered);
+          return Promise.reject(error);
+        },
+      );
+      watched = { client, id };
+    };
+    const schedule = () => {
+      clearTimeout(probeTimer);
+      const online = useAppStateStore.getState().isOnline;
+      probeTimer = setTimeout(probe, online ? PROBE_INTERVAL_MS : OFFLINE_PROBE_INTERVAL_MS);
+    };
+    function probe() {
+      follow();
       void testConnection().then(({ reachable }) => {
-        if (!stopped) useAppStateStore.getState().setIsOnline(reachable);
+        if (!stopped) setReachable(reachable);
       });
+      schedule();
+    }
+
     probe();
-    const timer = setInterval(probe, PROBE_INTERVAL_MS);
+    const unsubscribeState = useAppStateStore.subscribe((state, previous) => {
+      if (state.isOnline !== previous.isOnline) schedule();
+    });
+    // The new client is made right after the settings are written: look once that is done.
+    const unsubscribeConfig = useConfigStore.subscribe((state, previous) => {
+      if (state.apiBaseUrl === previous.apiBaseUrl && state.apiToken === previous.apiToken) return;
+      clearTimeout(followTimer);
+      followTimer = setTimeout(follow, 0);
+    });
     return () => {
       stopped = true;
-      clearInterval(timer);
+      clearTimeout(probeTimer);
+      clearTimeout(followTimer);
+      unsubscribeState();
+      unsubscribeConfig();
+      unwatch();
     };
   }, [isConfigured]);
 }
@@ -63,7 +131,7 @@ export function useConnectionMonitor(): ConnectionMonitor {
   const isOnline = useAppStateStore((s) => s.isOnline);
   const [runs, setRuns] = useState(0);
 
-  useReachabilityProbe(isConfigured);
+  useReachability(isConfigured);
 
   const stats =
     useQuery(

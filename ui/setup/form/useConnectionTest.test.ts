@@ -62,3 +62,41 @@ describe('connection test', () => {
     ]);
   });
 });
+
+describe('a connection set while the test runs', () => {
+  it.each([
+    ['saved with other values', () => useConfigStore.getState().configure('https://saved.example/api/v1', 'saved-tok'), 'https://saved.example/api/v1', 'saved-tok'],
+    ['saved with the tested values', () => useConfigStore.getState().configure('https://tested.example/api/v1', 'tested'), 'https://tested.example/api/v1', 'tested'],
+  ])('%s is never undone by the failed test', async (_case, save, url, token) => {
+    useConfigStore.setState({ apiBaseUrl: 'https://old.example/api/v1', apiToken: 'old', isConfigured: true });
+    let answer!: (check: Awaited<ReturnType<typeof testConnection>>) => void;
+    vi.mocked(testConnection).mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const { result } = renderHook(() => useConnectionTest());
+    let running!: Promise<void>;
+    act(() => {
+      running = result.current.run('https://tested.example/api/v1', 'tested');
+    });
+    await act(async () => {
+      await save();
+      answer({ ok: false, reachable: false });
+      await running;
+    });
+    expect(result.current.state).toBe('error');
+    expect(connection()).toEqual({ apiBaseUrl: url, apiToken: token, isConfigured: true });
+  });
+
+  it('a test that ends after the screen was left changes nothing', async () => {
+    useConfigStore.setState({ apiBaseUrl: 'https://old.example/api/v1', apiToken: 'old', isConfigured: true });
+    let answer!: (check: Awaited<ReturnType<typeof testConnection>>) => void;
+    vi.mocked(testConnection).mockReturnValue(new Promise((resolve) => (answer = resolve)));
+    const view = renderHook(() => useConnectionTest());
+    let running!: Promise<void>;
+    act(() => {
+      running = view.result.current.run('https://tested.example/api/v1', 'tested');
+    });
+    view.unmount();
+    answer({ ok: false, reachable: false });
+    await running;
+    expect(connection()).toEqual({ apiBaseUrl: 'https://tested.example/api/v1', apiToken: 'tested', isConfigured: true });
+  });
+});

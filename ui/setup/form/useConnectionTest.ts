@@ -1,10 +1,10 @@
 // The connection test of the setup screen. The entered URL and token are put in force for the
 // test; they stay when the server accepts them, otherwise the connection in force before the
 // test comes back exactly as it was (also the "not configured" state of a new kiosk).
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { resetApiClient } from '../../core/api/client';
 import { testConnection } from '../../core/api/operations/testConnection';
-import { useConfigStore } from '../../core/stores/configStore';
+import { configRevision, useConfigStore } from '../../core/stores/configStore';
 
 export type ConnectionTestState = 'idle' | 'testing' | 'success' | 'error';
 
@@ -37,6 +37,13 @@ function messageOf(error: unknown): string {
 export function useConnectionTest() {
   const [state, setState] = useState<ConnectionTestState>('idle');
   const [errorText, setErrorText] = useState('');
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
 
   async function run(apiBaseUrl: string, apiToken: string): Promise<void> {
     setState('testing');
@@ -45,8 +52,11 @@ export function useConnectionTest() {
     const saved = { apiBaseUrl: savedUrl, apiToken: savedToken, isConfigured };
 
     let failure: string;
+    let tested = -1;
     try {
-      await useConfigStore.getState().configure(apiBaseUrl, apiToken);
+      const putInForce = useConfigStore.getState().configure(apiBaseUrl, apiToken);
+      tested = configRevision();
+      await putInForce;
       resetApiClient();
       const check = await testConnection();
       if (check.ok) {
@@ -59,7 +69,9 @@ export function useConnectionTest() {
     }
     setState('error');
     setErrorText(failure);
-    await restoreConnection(saved);
+    // A connection saved or applied since the test began is the user's choice, and a screen
+    // that was left has been saved: neither is undone by the failed test.
+    if (shown.current && configRevision() === tested) await restoreConnection(saved);
   }
 
   return { state, errorText, run };
