@@ -118,16 +118,23 @@ describe('ConfigStore start-up credential step', () => {
     expect(localStorage.getItem(KEY)).not.toMatch(/vault-tok|0000|apiToken|pin/);
   });
 
-  it('finishes and never writes a legacy token to storage when the vault fails', async () => {
-    installVault({}, ['secret_set', 'secret_get']);
+  it('keeps a version-0 token and PIN in the entry while the vault refuses them, and moves them at a later start', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    storeRecord({ apiBaseUrl: 'https://a.example/api/v1', isConfigured: true, apiToken: 'legacy-tok' });
-    const store = await startStore();
+    installVault({}, ['secret_set', 'secret_get']);
+    storeRecord({ apiBaseUrl: 'https://a.example/api/v1', isConfigured: true, apiToken: 'legacy-tok', pin: '1234' }, 0);
+    let store = await startStore();
     await expect(store.getState().loadApiTokenFromKeyring()).resolves.toBeUndefined();
-
-    expect(store.getState()).toMatchObject({ apiToken: 'legacy-tok', pin: '', isTokenHydrated: true });
-    expect(localStorage.getItem(KEY)).not.toContain('legacy-tok');
+    expect(store.getState()).toMatchObject({ apiToken: 'legacy-tok', pin: '1234', isTokenHydrated: true, isConfigured: true });
+    store.getState().setApiBaseUrl('https://a.example/api/v2'); // any later write keeps them too
+    expect(stored().state).toMatchObject({ apiToken: 'legacy-tok', pin: '1234' });
     expect(warn).toHaveBeenCalled();
+
+    const vault = installVault();
+    store = await startStore();
+    await store.getState().loadApiTokenFromKeyring();
+    expect(Object.fromEntries(vault.entries)).toEqual({ [API_TOKEN_VAULT_KEY]: 'legacy-tok', [PIN_VAULT_KEY]: '1234' });
+    expect(store.getState()).toMatchObject({ apiToken: 'legacy-tok', pin: '1234', isConfigured: true });
+    expect(stored()).toEqual({ state: { apiBaseUrl: 'https://a.example/api/v2', isConfigured: true }, version: 4 });
   });
 
   it('does not let a late vault read overwrite a token set meanwhile', async () => {

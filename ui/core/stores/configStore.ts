@@ -1,7 +1,8 @@
 // Where the inventory server is, the credentials for it, and whether the kiosk has been set up.
 // The base URL and the configured flag live in local storage; the API token and the PIN live in
 // the OS credential vault (through the shell's secret commands) and are never written to local
-// storage.
+// storage. A record of an older build that still holds them keeps them, as they were, until the
+// vault has accepted them: losing them would sign the kiosk out and drop the PIN.
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 import { isInShell, secretDelete, secretGet, secretSet } from '../bridge/commands';
@@ -59,8 +60,27 @@ export function migrateConfigRecord(persisted: unknown, version: number): unknow
   return state;
 }
 
+/** Credentials an older record held that the vault has not accepted yet, as they were stored. */
+const unmoved = new Map<SecretField, string>();
+
 function writeSecret(field: SecretField, value: string): Promise<void> {
-  return value ? secretSet(VAULT_KEYS[field], value) : secretDelete(VAULT_KEYS[field]);
+  return (value ? secretSet(VAULT_KEYS[field], value) : secretDelete(VAULT_KEYS[field])).then(() => {
+    // The vault now holds the current value: the old one has nothing left to wait for.
+    unmoved.delete(field);
+  });
+}
+
+function persistedRecord(state: ConfigState): Record<string, unknown> {
+  const record: Record<string, unknown> = pickFields(state, PERSISTED_FIELDS);
+  for (const [field, value] of unmoved) record[field] = value;
+  return record;
+}
+
+function restore(persisted: unknown, current: ConfigState): ConfigState {
+  const next = mergePersistedFields<ConfigState>(RESTORED_FIELDS)(persisted, current);
+  unmoved.clear();
+  for (const field of ['apiToken', 'pin'] as const) if (next[field]) unmoved.set(field, next[field]);
+  return next;
 }
 
 let connectionRevision = 0;
@@ -81,12 +101,14 @@ export const useConfigStore = create<ConfigState>()(
        * vault. Otherwise read it from the vault. Failures are logged and otherwise ignored.
        */
       async function hydrateSecret(field: SecretField): Promise<void> {
-        const legacy = get()[field];
+        const legacy = unmoved.get(field);
         if (legacy) {
           try {
             await secretSet(VAULT_KEYS[field], legacy);
-            set({}); // rewrite the entry; it never carries the credential
+            unmoved.delete(field);
+            set({}); // rewrite the entry without the credential
           } catch (error) {
+            // Kept in the entry as it was; the next start tries again.
             console.warn(`[config] could not move the stored ${field} into the credential vault:`, error);
           }
           return;
@@ -133,6 +155,7 @@ export const useConfigStore = create<ConfigState>()(
 
         clearConfig: async () => {
           connectionRevision += 1;
+          unmoved.clear();
           set({ apiBaseUrl: DEFAULT_API_BASE_URL, apiToken: '', pin: '', isConfigured: false });
           await Promise.allSettled([secretDelete(API_TOKEN_VAULT_KEY), secretDelete(PIN_VAULT_KEY)]);
         },
@@ -154,8 +177,8 @@ export const useConfigStore = create<ConfigState>()(
       name: CONFIG_STORAGE_KEY,
       version: CONFIG_STORE_VERSION,
       storage: createJSONStorage(() => localStorage),
-      partialize: (state) => pickFields(state, PERSISTED_FIELDS),
-      merge: mergePersistedFields<ConfigState>(RESTORED_FIELDS),
+      partialize: persistedRecord,
+      merge: restore,
       migrate: (persisted, version) => migrateConfigRecord(persisted, version) as ConfigState,
     },
   ),
