@@ -1,5 +1,6 @@
 # Facilities of the page besides the commands: HTTP client, SQL over SQLite, window operations.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 find_package(SQLite3 REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -11,7 +12,7 @@ add_library(kelvora_facility_engines STATIC
   src/facilities/sql_values.cpp
   src/facilities/sql_engine.cpp
 )
-target_link_libraries(kelvora_facility_engines PUBLIC kelvora_core PkgConfig::CURL SQLite::SQLite3 Threads::Threads)
+target_link_libraries(kelvora_facility_engines PUBLIC kelvora_core PkgConfig::CURL PkgConfig::IDN2 SQLite::SQLite3 Threads::Threads)
 
 # GTK glue: registration on the bridge, answers on the main thread, the main window's operations.
 add_library(kelvora_facilities STATIC

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake pkg-config git ca-certificates
   libwebkit2gtk-4.1-dev libsecret-1-dev libcups2-dev libcurl4-openssl-dev libsqlite3-dev
-  nlohmann-json3-dev libbrotli-dev libcpp-httplib-dev libgtest-dev
+  nlohmann-json3-dev libbrotli-dev libcpp-httplib-dev libgtest-dev libidn2-dev
   xvfb xauth dbus dbus-user-session gnome-keyring openbox xdotool scrot
   cups cups-client cups-bsd cups-ipp-utils
   webkit2gtk-driver chromium fonts-dejavu-core sqlite3 clang libclang-rt-14-dev

@@ -42,8 +42,8 @@ class PrinterDirectory {
   virtual Result<std::vector<std::string>> printer_names() = 0;
 };
 
-// Opens a file with the default application for its type and waits for the launcher (not for
-// the application).
+// Opens a file with the default application for its type. Returns as soon as the application
+// is started, never waiting for it to end; fails when none can be found or started.
 class FileLauncher {
  public:
   virtual ~FileLauncher() = default;

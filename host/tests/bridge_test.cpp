@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,13 @@ TEST_F(BridgeTest, ArgumentDecodingFailures) {
        "invalid args `copies` for command `print_label_silent`: invalid value: integer `4294967296`, expected u32"},
       {"print_label_silent", label({{"widthMm", "90"}}),
        "invalid args `widthMm` for command `print_label_silent`: invalid type: string \"90\", expected f32"},
+      {"print_label_silent", label({{"widthMm", 1e39}}),
+       "invalid args `widthMm` for command `print_label_silent`: invalid value: floating point `1e+39`, expected f32"},
+      {"print_label_silent", label({{"heightMm", -3.5e38}}),
+       "invalid args `heightMm` for command `print_label_silent`: invalid value: floating point `-3.5e+38`, expected f32"},
+      {"print_label_silent", label({{"heightMm", 1.7976931348623157e308}}),
+       "invalid args `heightMm` for command `print_label_silent`: invalid value: floating point `1.7976931348623157e+308`, "
+       "expected f32"},
       {"print_label_html", {{"html", nullptr}},
        "invalid args `html` for command `print_label_html`: invalid type: null, expected a string"},
   };
@@ -124,6 +132,15 @@ TEST_F(BridgeTest, AcceptedValuesReachTheBody) {
   EXPECT_FLOAT_EQ(commands.printed->width_mm, 90.0f);
   EXPECT_FLOAT_EQ(commands.printed->height_mm, 29.5f);
   EXPECT_EQ(commands.printed->copies, 0u);
+
+  // The ends of the float range, and a value too small for a float, which becomes 0.
+  a = call("print_label_silent", label({{"widthMm", 3.4028234663852886e38}, {"heightMm", -3.4028234663852886e38}}));
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(commands.printed->width_mm, std::numeric_limits<float>::max());
+  EXPECT_EQ(commands.printed->height_mm, -std::numeric_limits<float>::max());
+  a = call("print_label_silent", label({{"widthMm", 1e-50}}));
+  ASSERT_TRUE(a.ok) << a.error;
+  EXPECT_EQ(commands.printed->width_mm, 0.0f);
 
   a = call("print_label_silent", label({{"copies", 4294967295ULL}}));
   ASSERT_TRUE(a.ok) << a.error;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/crash_recorder.h"
+#include "forbid_allocation.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace {
 [[gnu::noinline]] void throw_other() { throw 42; }
 [[gnu::noinline]] void null_write() {
   volatile int* volatile p = nullptr;  // the compiler can neither see it is null nor drop the store
+  probe::forbid_allocation = true;     // the signal handler must do without the allocator
   *p = 1;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -31,9 +33,9 @@ class CrashRecorderTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(tmp_); }
 
-  ProbeRun run_probe(const std::string& mode) {
+  ProbeRun run_probe(const std::string& mode, const std::string& probe = CRASH_PROBE) {
     const auto err_file = tmp_ / "stderr.txt";
-    const std::string cmd = "ulimit -c 0; TMPDIR='" + tmp_.string() + "' '" CRASH_PROBE "' " + mode + " 2>'" +
+    const std::string cmd = "ulimit -c 0; TMPDIR='" + tmp_.string() + "' '" + probe + "' " + mode + " 2>'" +
                             err_file.string() + "'";
     ProbeRun r;
     r.status = std::system(cmd.c_str());
@@ -50,13 +52,6 @@ class CrashRecorderTest : public ::testing::Test {
 
   fs::path tmp_;
 };
-
-TEST(CrashRecordFormat, PiecesInOrder) {
-  kelvora::crash::Record r{1700000000, "src/x.cpp:10:5", "bad thing", "  0: f\n"};
-  EXPECT_EQ(kelvora::crash::format_record(r),
-            "\n=== Kelvora kiosk panic @ epoch=1700000000 ===\nlocation: src/x.cpp:10:5\npayload: bad thing\n"
-            "backtrace:\n  0: f\n\n");
-}
 
 TEST_F(CrashRecorderTest, UncaughtExceptionIsRecordedAndTheProgramStillFails) {
   auto run = run_probe("throw-text");
@@ -94,6 +89,46 @@ TEST_F(CrashRecorderTest, PayloadsOfEveryKind) {
     EXPECT_TRUE(std::regex_search(text, std::regex("location: [^\n]*crash_probe\\.cpp:[0-9]+:[0-9]+\n"))) << text;
     // Exactly one record, even though the abort that follows goes through the signal handler.
     EXPECT_EQ(text.find("=== Kelvora", 10), std::string::npos) << text;
+  }
+}
+
+// A probe that faults forbids its thread the allocator first and exits with 99 if the handler
+// still calls it; a signal that ends the probe shows the handler ran to its end.
+bool ended_by_signal(int status, int sig) {
+  return (WIFSIGNALED(status) && WTERMSIG(status) == sig) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig);
+}
+
+TEST_F(CrashRecorderTest, FaultIsRecordedWithoutTheAllocator) {
+  auto run = run_probe("segv");
+  EXPECT_TRUE(ended_by_signal(run.status, SIGSEGV)) << run.status << "\n" << run.err;
+  const std::string text = log();
+  EXPECT_TRUE(std::regex_match(text, std::regex("^\n=== Kelvora kiosk panic @ epoch=[0-9]+ ===\n"
+                                                "location: [^\n]*crash_probe\\.cpp:[0-9]+:0\n"
+                                                "payload: fatal signal 11 \\(Segmentation fault\\)\n"
+                                                "backtrace:\n(.*\n)+\n$")))
+      << text;
+  // Names are written as the program's symbols have them (demangling allocates).
+  EXPECT_NE(text.find("null_write"), std::string::npos) << text;
+  EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+}
+
+// The facilities' threads are started by the program: each has its own alternate signal stack,
+// so even the overflow of its stack is recorded.
+TEST_F(CrashRecorderTest, StackOverflowOnAFacilityThreadIsRecorded) {
+  for (const char* mode : {"sql", "http"}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(tmp_ / "kelvora-kiosk");
+    auto run = run_probe(mode, WORKER_CRASH_PROBE);
+    EXPECT_TRUE(ended_by_signal(run.status, SIGSEGV)) << run.status << "\n" << run.err;
+    const std::string text = log();
+    EXPECT_EQ(text.rfind("\n=== Kelvora kiosk panic @ epoch=", 0), 0u) << run.err;
+    EXPECT_NE(text.find("\npayload: fatal signal 11 (Segmentation fault)\n"), std::string::npos) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("location: [^\n]*worker_crash_probe\\.cpp:[0-9]+:0\n"))) << text;
+    EXPECT_NE(text.find("overflow_stack"), std::string::npos) << text;
+    // A runaway recursion is cut short rather than written out frame by frame.
+    EXPECT_NE(text.find("  <further frames left out>\n\n"), std::string::npos);
+    EXPECT_LT(text.size(), 100'000u);
+    EXPECT_EQ(text.find("=== Kelvora", 10), std::string::npos) << "more than one record";
   }
 }
 

@@ -27,6 +27,17 @@ TEST(NavigationPolicy, OnlyTheEmbeddedOriginLoads) {
       {"about:srcdoc", false},
       {"", false},
       {"localhost/", false},
+      // Other spellings of the host are other origins: only the bare "localhost" is ours.
+      {"kelvora://localhost./", false},
+      {"kelvora://%6cocalhost/", false},
+      {"kelvora://local%68ost/setup", false},
+      {"kelvora://localhost\\@evil.com/", false},
+      {"kelvora://evil.com\\@localhost/", false},
+      {"kelvora://evil.com\\localhost/", false},
+      {"kelvora:\\\\localhost\\", false},
+      {"kelvora://\uFF4C\uFF4F\uFF43\uFF41\uFF4C\uFF48\uFF4F\uFF53\uFF54/", false},  // full-width
+      {"kelvora://loc\u0430lhost/", false},                                                 // Cyrillic "a"
+      {"kelvora://localhost\u3002/", false},                                                // ideographic full stop
   };
   for (const auto& c : cases) EXPECT_EQ(kelvora::may_navigate(c.uri), c.allowed) << c.uri;
 }

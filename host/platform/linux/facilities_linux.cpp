@@ -37,21 +37,16 @@ struct Facilities {
   WindowOps window_ops;
 };
 
-[[noreturn]] void invalid(const Args& args, std::string_view name, const std::string& reason) {
-  throw ArgError("invalid args `" + std::string(name) + "` for command `" + std::string(args.command()) +
-                 "`: " + reason);
-}
-
 // `headers`: an object of texts; absent or null means none.
 std::vector<std::pair<std::string, std::string>> header_args(const Args& args) {
   std::vector<std::pair<std::string, std::string>> out;
   const Json& object = args.object();
   auto it = object.find("headers");
   if (it == object.end() || it->is_null()) return out;
-  if (!it->is_object()) invalid(args, "headers", "invalid type: " + bridge::describe(*it) + ", expected a map");
+  if (!it->is_object()) args.invalid("headers", "invalid type: " + bridge::describe(*it) + ", expected a map");
   for (const auto& [name, value] : it->items()) {
     if (!value.is_string()) {
-      invalid(args, "headers", "invalid type: " + bridge::describe(value) + " for header " + name + ", expected a string");
+      args.invalid("headers", "invalid type: " + bridge::describe(value) + " for header " + name + ", expected a string");
     }
     out.emplace_back(name, value.get<std::string>());
   }
@@ -64,7 +59,7 @@ std::vector<facilities::SqlValue> value_args(const Args& args) {
   auto it = object.find("values");
   if (it == object.end()) return {};
   auto values = facilities::sql_values_from_json(*it);
-  if (!values.ok()) invalid(args, "values", values.error());
+  if (!values.ok()) args.invalid("values", values.error());
   return std::move(values.value());
 }
 

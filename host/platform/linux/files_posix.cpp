@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/write_all.h"
 #include "platform/native_parts.h"
 
 namespace kelvora::platform {
@@ -74,14 +75,7 @@ Result<Unit> make_private_folder(const std::filesystem::path& folder) {
 Result<Unit> write_file(const std::filesystem::path& file, std::string_view bytes) {
   Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (fd.get() < 0) return os_error(errno);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int e = write_all(fd.get(), bytes); e != 0) return os_error(e);
   if (const int e = fd.close(); e != 0) return os_error(e);
   return ok();
 }

@@ -15,12 +15,16 @@ namespace kelvora::platform {
 int run_kiosk(int& argc, char**& argv, const StartOptions& options) {
   if (!gtk_init_check(&argc, &argv)) crash::fatal("cannot open the display for the main window");
 
-  // Facilities first, then the command handler.
-  bridge::Dispatcher dispatcher;
-  register_opener(dispatcher);
+  // Declared before the dispatcher, whose handlers use it, so that it outlives them; the window
+  // comes after, as it sends the page's requests to the dispatcher.
   LinuxNativeCommands commands(options.folders);
-  bridge::register_commands(dispatcher, commands);
+  bridge::Dispatcher dispatcher;
 
+  // Registered in this order: the opener, the eight commands, then HTTP, SQL and the window's
+  // operations, which need the window and so follow its creation. Nothing reaches the
+  // dispatcher before show() loads the page.
+  register_opener(dispatcher);
+  bridge::register_commands(dispatcher, commands);
   MainWindow window(options.folders, dispatcher, AssetStore(embedded_ui_assets()), options.automation);
   register_facilities(dispatcher, window.window(), options.folders);
   window.show();

@@ -7,7 +7,7 @@
 
 #include "bridge/commands.h"
 #include "core/known_folders.h"
-#include "launcher_xdg.h"
+#include "launcher_gio.h"
 #include "platform/native_parts.h"
 #include "printers_cups.h"
 #include "secrets_libsecret.h"
@@ -21,9 +21,9 @@ struct LinuxCommandOptions {
   std::chrono::seconds secret_timeout{30};
 };
 
-// The eight native commands on Linux: CUPS for printers, xdg-open as the launcher, the Secret
-// Service for credentials, XDG folders for the provisioning file. Label files go to
-// "<temp>/kelvora-labels".
+// The eight native commands on Linux: CUPS for printers, GIO's default application as the
+// launcher, the Secret Service for credentials, XDG folders for the provisioning file. Label
+// files go to "<temp>/kelvora-labels".
 class LinuxNativeCommands final : public NativeCommands {
  public:
   explicit LinuxNativeCommands(KnownFolders folders, LinuxCommandOptions options = {});
@@ -44,7 +44,7 @@ class LinuxNativeCommands final : public NativeCommands {
   KnownFolders folders_;
   LinuxCommandOptions options_;
   CupsPrinterDirectory printers_;
-  XdgFileLauncher launcher_;
+  DefaultAppLauncher launcher_;
   LibsecretVault vault_;
 };
 

@@ -51,7 +51,12 @@ double Args::f64(std::string_view name) const {
 float Args::f32(std::string_view name) const {
   const Json& v = member(name);
   if (!v.is_number()) invalid(name, "invalid type: " + describe(v) + ", expected f32");
-  return static_cast<float>(v.get<double>());
+  // A double beyond the float range has no float value: converting it is undefined.
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    invalid(name, "invalid value: " + describe(v) + ", expected f32");
+  }
+  return static_cast<float>(d);
 }
 
 std::uint64_t Args::u64(std::string_view name) const {

@@ -40,9 +40,12 @@ class Args {
   std::string_view command() const { return command_; }
   const Json& object() const { return object_; }
 
+  // Fails the request with the invalid-args text for member `name`; for readers of members
+  // with a shape of their own.
+  [[noreturn]] void invalid(std::string_view name, const std::string& reason) const;
+
  private:
   const Json& member(std::string_view name) const;
-  [[noreturn]] void invalid(std::string_view name, const std::string& reason) const;
 
   std::string command_;
   const Json& object_;

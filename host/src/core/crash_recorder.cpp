@@ -3,206 +3,317 @@
 #include <backtrace.h>
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <typeinfo>
+#include <thread>
 
 #include "core/known_folders.h"
+#include "core/write_all.h"
 
 namespace kelvora::crash {
 namespace {
+
+// Big enough for the stack reader's own frames; mapped lazily, so mostly untouched.
+constexpr std::size_t kSignalStackSize = 256 * 1024;
+// A runaway recursion has far more frames than anyone reads; the record stays short.
+constexpr int kMaxFrames = 256;
 
 backtrace_state* g_state = nullptr;
 std::terminate_handler g_previous_terminate = nullptr;
 constexpr std::array kFatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 std::array<struct sigaction, kFatalSignals.size()> g_previous_actions{};
 
+// Where records go, fixed at install(): no allocation and no environment lookup afterwards.
+char g_folder[PATH_MAX] = {};
+char g_log_file[PATH_MAX] = {};
+
 // Set while this thread is recording, so the abort that follows a terminate record (or a
-// failure inside the recorder) does not write a second record.
-thread_local bool t_recording = false;
+// failure inside the recorder) does not write a second record. Initial-exec TLS: reading it
+// in a signal handler allocates nothing.
+[[gnu::tls_model("initial-exec")]] thread_local bool t_recording = false;
 
-struct Frame {
-  std::string function;
-  std::string file;
-  int line = 0;
-};
+// The record's two destinations, the log file and standard error; each is given up at its
+// first failed write. Async-signal-safe.
+class Sink {
+ public:
+  Sink(int file, int err) : fds_{file, err} {}
 
-std::string demangle(const char* name) {
-  if (name == nullptr) return {};
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                   &std::free);
-  return status == 0 && out ? std::string(out.get()) : std::string(name);
-}
+  void put(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < fds_.size(); ++i) {
+      if (fds_[i] >= 0 && write_all(fds_[i], text) != 0) fds_[i] = -1;
+    }
+  }
+  void put_err_only(std::string_view text) noexcept {
+    if (fds_[1] >= 0) write_all(fds_[1], text);
+  }
+  void put_number(std::uint64_t value, int base = 10) noexcept {
+    char digits[24];
+    std::size_t n = 0;
+    do {
+      digits[sizeof digits - 1 - n++] = "0123456789abcdef"[value % static_cast<unsigned>(base)];
+      value /= static_cast<unsigned>(base);
+    } while (value != 0);
+    put(std::string_view(digits + sizeof digits - n, n));
+  }
 
-struct Collector {
-  std::string text;
-  std::string first_location;  // first frame with a source file outside the recorder
-  int index = 0;
+ private:
+  std::array<int, 2> fds_;
 };
 
 void on_error(void*, const char*, int) {}
 
-void on_symbol(void* data, uintptr_t, const char* symname, uintptr_t, uintptr_t) {
-  auto* name = static_cast<std::string*>(data);
-  if (symname != nullptr) *name = demangle(symname);
+// The failure's own place: the first frame in the program's sources (absolute paths; the C
+// library's frames, such as the signal trampoline, carry relative ones), outside the recorder.
+bool is_own_source(const char* filename) {
+  return filename != nullptr && filename[0] == '/' && std::strstr(filename, "crash_recorder") == nullptr &&
+         std::strstr(filename, "write_all") == nullptr && std::strstr(filename, "libstdc++") == nullptr &&
+         std::strstr(filename, "/usr/include/") == nullptr;
 }
 
-int on_frame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
-  auto& c = *static_cast<Collector*>(data);
-  std::string name = demangle(function);
-  if (name.empty() && g_state != nullptr) {
-    backtrace_syminfo(g_state, pc, on_symbol, on_error, &name);
-  }
-  if (name.empty()) name = "<unknown>";
-  char head[64];
-  std::snprintf(head, sizeof head, "  %d: ", c.index++);
-  c.text += head;
-  c.text += name;
-  if (filename != nullptr) {
-    c.text += "\n             at ";
-    c.text += filename;
-    c.text += ':';
-    c.text += std::to_string(lineno);
-    // The failure's own location: the first frame in our sources (absolute paths; the C
-    // library's frames, such as the signal trampoline, carry relative ones).
-    if (c.first_location.empty() && filename[0] == '/' && std::strstr(filename, "crash_recorder") == nullptr &&
-        std::strstr(filename, "libstdc++") == nullptr && std::strstr(filename, "/usr/include/") == nullptr) {
-      c.first_location = std::string(filename) + ":" + std::to_string(lineno) + ":0";
+struct FirstOwnFrame {
+  const char* file = nullptr;  // owned by the stack reader's state, which is never freed
+  int line = 0;
+};
+
+int find_own_frame(void* data, uintptr_t, const char* filename, int lineno, const char*) {
+  auto& found = *static_cast<FirstOwnFrame*>(data);
+  if (!is_own_source(filename)) return 0;
+  found.file = filename;
+  found.line = lineno;
+  return 1;  // stop
+}
+
+struct FrameWriter {
+  Sink* sink;
+  bool demangle;  // only outside signal handlers: demangling allocates
+  int index = 0;
+};
+
+void put_name(FrameWriter& w, const char* name) {
+  if (w.demangle) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> out(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    if (status == 0 && out) {
+      w.sink->put(out.get());
+      return;
     }
-  } else {
-    char addr[32];
-    std::snprintf(addr, sizeof addr, " (0x%zx)", static_cast<size_t>(pc));
-    c.text += addr;
   }
-  c.text += '\n';
+  w.sink->put(name);
+}
+
+void on_symbol(void* data, uintptr_t, const char* symname, uintptr_t, uintptr_t) {
+  *static_cast<const char**>(data) = symname;
+}
+
+int write_frame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
+  auto& w = *static_cast<FrameWriter*>(data);
+  if (w.index == kMaxFrames) {
+    w.sink->put("  <further frames left out>\n");
+    return 1;
+  }
+  const char* name = function;
+  if (name == nullptr && g_state != nullptr) backtrace_syminfo(g_state, pc, on_symbol, on_error, &name);
+  w.sink->put("  ");
+  w.sink->put_number(static_cast<std::uint64_t>(w.index++));
+  w.sink->put(": ");
+  put_name(w, name != nullptr ? name : "<unknown>");
+  if (filename != nullptr) {
+    w.sink->put("\n             at ");
+    w.sink->put(filename);
+    w.sink->put(":");
+    w.sink->put_number(static_cast<std::uint64_t>(lineno < 0 ? 0 : lineno));
+  } else {
+    w.sink->put(" (0x");
+    w.sink->put_number(pc, 16);
+    w.sink->put(")");
+  }
+  w.sink->put("\n");
   return 0;
 }
 
-std::int64_t now_epoch() {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                  std::chrono::system_clock::now().time_since_epoch())
-                  .count();
-  return secs < 0 ? 0 : static_cast<std::int64_t>(secs);
-}
-
-void write_all(int fd, const std::string& text) {
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // any other error abandons the rest
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+// Creates the log folder and its missing parents. Async-signal-safe (mkdir only).
+void make_log_folder() noexcept {
+  char path[PATH_MAX];
+  std::memcpy(path, g_folder, sizeof path);
+  for (char* p = path + 1; *p != '\0'; ++p) {
+    if (*p != '/') continue;
+    *p = '\0';
+    ::mkdir(path, 0755);
+    *p = '/';
   }
+  ::mkdir(path, 0755);
 }
 
-void record(std::string payload, std::string location) {
-  Collector c;
-  if (g_state != nullptr) backtrace_full(g_state, 1, on_frame, on_error, &c);
-  Record r;
-  r.epoch_seconds = now_epoch();
-  r.location = !location.empty() ? std::move(location)
-               : !c.first_location.empty() ? c.first_location
-                                           : std::string("<unknown>:0:0");
-  r.payload = std::move(payload);
-  r.backtrace = std::move(c.text);
-  const std::string text = format_record(r);
+struct Location {
+  const char* file = nullptr;  // nothing: taken from the stack
+  unsigned line = 0;
+  unsigned column = 0;
+};
 
-  std::error_code ec;
-  const auto folder = temp_folder() / "kelvora-kiosk";
-  std::filesystem::create_directories(folder, ec);  // failure ignored
-  const auto file = folder / "panic.log";
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    write_all(fd, text);
-    ::close(fd);
+// Writes one record (the layout of install()'s comment) to the log and to standard error.
+// Async-signal-safe when `demangle` is false: fixed paths, no allocation, write() only.
+void record(std::string_view payload, Location where, bool demangle) noexcept {
+  if (where.file == nullptr && g_state != nullptr) {
+    FirstOwnFrame own;
+    backtrace_full(g_state, 0, find_own_frame, on_error, &own);
+    if (own.file != nullptr) where = Location{own.file, static_cast<unsigned>(own.line), 0};
   }
-  write_all(STDERR_FILENO, text + "\n");
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+
+  int fd = -1;
+  if (g_log_file[0] != '\0') {
+    make_log_folder();  // it may have been removed since start; a failure is ignored
+    fd = ::open(g_log_file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  }
+  Sink sink(fd, STDERR_FILENO);
+  sink.put("\n=== Kelvora kiosk panic @ epoch=");
+  sink.put_number(now.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(now.tv_sec));
+  sink.put(" ===\nlocation: ");
+  if (where.file != nullptr) {
+    sink.put(where.file);
+    sink.put(":");
+    sink.put_number(where.line);
+    sink.put(":");
+    sink.put_number(where.column);
+  } else {
+    sink.put("<unknown>:0:0");
+  }
+  sink.put("\npayload: ");
+  sink.put(payload);
+  sink.put("\nbacktrace:\n");
+  FrameWriter frames{&sink, demangle};
+  if (g_state != nullptr) backtrace_full(g_state, 1, write_frame, on_error, &frames);
+  sink.put("\n");
+  sink.put_err_only("\n");
+  if (fd >= 0) ::close(fd);
 }
 
-std::string current_exception_payload() {
+// Records the exception being handled; runs in std::terminate, outside any signal handler.
+void record_current_exception() {
   auto ex = std::current_exception();
-  if (!ex) return "std::terminate called without an active exception";
+  if (!ex) {
+    record("std::terminate called without an active exception", {}, true);
+    return;
+  }
   try {
     std::rethrow_exception(ex);
   } catch (const std::exception& e) {
-    return e.what();
+    record(e.what(), {}, true);
   } catch (const std::string& s) {
-    return s;
+    record(s, {}, true);
   } catch (const char* s) {
-    return s != nullptr ? std::string(s) : std::string(kNonStringPayload);
+    record(s != nullptr ? std::string_view(s) : kNonStringPayload, {}, true);
   } catch (...) {
-    return std::string(kNonStringPayload);
+    record(kNonStringPayload, {}, true);
   }
 }
 
 [[noreturn]] void on_terminate() {
   if (!t_recording) {
     t_recording = true;
-    record(current_exception_payload(), {});
+    record_current_exception();
   }
   if (g_previous_terminate != nullptr) g_previous_terminate();
   std::abort();
 }
 
 void on_signal(int sig, siginfo_t*, void*) {
+  const int saved_errno = errno;
   if (!t_recording) {
     t_recording = true;
-    std::string payload = "fatal signal " + std::to_string(sig);
-    if (const char* name = sigdescr_np(sig)) payload += std::string(" (") + name + ")";
-    record(std::move(payload), {});
+    // "fatal signal <n> (<description>)", built on the stack.
+    char payload[160] = "fatal signal ";
+    std::size_t n = std::strlen(payload);
+    char digits[12];
+    std::size_t d = 0;
+    for (unsigned v = static_cast<unsigned>(sig); d == 0 || v != 0; v /= 10) {
+      digits[d++] = static_cast<char>('0' + v % 10);
+    }
+    while (d > 0) payload[n++] = digits[--d];
+    if (const char* name = sigdescr_np(sig)) {
+      payload[n++] = ' ';
+      payload[n++] = '(';
+      for (const char* c = name; *c != '\0' && n < sizeof payload - 2; ++c) payload[n++] = *c;
+      payload[n++] = ')';
+    }
+    record(std::string_view(payload, n), {}, /*demangle=*/false);
   }
   // Hand the signal to whatever handled it before us (by default: core dump / termination).
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     if (kFatalSignals[i] == sig) sigaction(sig, &g_previous_actions[i], nullptr);
   }
   raise(sig);
+  errno = saved_errno;
 }
+
+int ignore_frame(void*, uintptr_t, const char*, int, const char*) { return 0; }
 
 }  // namespace
 
-std::string format_record(const Record& r) {
-  std::string out;
-  out += '\n';
-  out += "=== Kelvora kiosk panic @ epoch=" + std::to_string(r.epoch_seconds) + " ===\n";
-  out += "location: " + r.location + '\n';
-  out += "payload: " + r.payload + '\n';
-  out += "backtrace:\n";
-  out += r.backtrace;
-  out += '\n';
-  return out;
+ThreadSignalStack::ThreadSignalStack() {
+  void* memory =
+      ::mmap(nullptr, kSignalStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (memory == MAP_FAILED) return;  // the thread runs without one: a record is merely less likely
+  stack_t ss{};
+  ss.ss_sp = memory;
+  ss.ss_size = kSignalStackSize;
+  if (::sigaltstack(&ss, nullptr) != 0) {
+    ::munmap(memory, kSignalStackSize);
+    return;
+  }
+  memory_ = memory;
+}
+
+ThreadSignalStack::~ThreadSignalStack() {
+  if (memory_ == nullptr) return;
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  ::sigaltstack(&off, nullptr);
+  ::munmap(memory_, kSignalStackSize);
 }
 
 void install() {
-  // Allocated once up front: the state is reused by every record.
-  if (g_state == nullptr) g_state = backtrace_create_state(nullptr, /*threaded=*/1, on_error, nullptr);
+  // The state is reused by every record. One reading of the stack loads the debugging
+  // information of the program and its libraries, so that a record later only looks it up; it
+  // takes a few hundred milliseconds, so it runs beside the start-up rather than before it (the
+  // state may be used by several threads at once).
+  if (g_state == nullptr) {
+    g_state = backtrace_create_state(nullptr, /*threaded=*/1, on_error, nullptr);
+    if (g_state != nullptr) {
+      std::thread([] {
+        ThreadSignalStack signal_stack;
+        backtrace_full(g_state, 0, ignore_frame, on_error, nullptr);
+      }).detach();
+    }
+  }
+
+  const auto folder = temp_folder() / "kelvora-kiosk";
+  const auto file = folder / "panic.log";
+  if (file.native().size() < sizeof g_log_file) {
+    std::memcpy(g_folder, folder.c_str(), folder.native().size() + 1);
+    std::memcpy(g_log_file, file.c_str(), file.native().size() + 1);
+    make_log_folder();  // a failure is ignored: records then go to standard error only
+  }
+
   g_previous_terminate = std::set_terminate(on_terminate);
 
-  // A separate stack so that a stack overflow can still be recorded.
-  static std::array<char, 64 * 1024> alt_stack;
-  stack_t ss{};
-  ss.ss_sp = alt_stack.data();
-  ss.ss_size = alt_stack.size();
-  sigaltstack(&ss, nullptr);
+  // The main thread's alternate stack, for as long as the program runs.
+  static ThreadSignalStack main_stack;
 
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     struct sigaction sa {};
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -214,8 +325,9 @@ void install() {
 void fatal(std::string_view message, std::source_location where) {
   if (!t_recording) {
     t_recording = true;
-    record(std::string(message), std::string(where.file_name()) + ":" + std::to_string(where.line()) +
-                                     ":" + std::to_string(where.column()));
+    const Location location{where.file_name(), static_cast<unsigned>(where.line()),
+                            static_cast<unsigned>(where.column())};
+    record(message, location, true);
   }
   std::abort();
 }

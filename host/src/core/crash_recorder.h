@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <source_location>
-#include <string>
 #include <string_view>
 
 namespace kelvora::crash {
@@ -10,21 +8,39 @@ namespace kelvora::crash {
 // Installs the recorder in front of the platform's failure reports: std::terminate (uncaught
 // exceptions included) and the fatal signals. The previous handlers are kept and run after the
 // record is written, so the failure proceeds as it would have. Call first thing in main().
+//
+// A record is, in this order: an empty line; "=== Kelvora kiosk panic @ epoch=<seconds> ===";
+// "location: <file>:<line>:<column>"; "payload: <message>"; "backtrace:" and one frame per
+// line; an empty line. It is appended to "<temp>/kelvora-kiosk/panic.log" and copied to
+// standard error.
+//
+// Everything the signal handler needs is prepared here: the log folder is created, its paths
+// are kept, the stack reader starts loading the debugging information (beside the start-up)
+// and the calling thread gets an alternate signal stack. The handler itself then only calls
+// async-signal-safe functions (it writes symbol names as they are, without demangling), so a
+// fault inside the allocator still leaves its record.
 void install();
+
+// An alternate signal stack for the calling thread, so that a stack overflow on it can still be
+// recorded (a handler cannot run on the stack that overflowed). Every thread the program starts
+// holds one for its whole life, as the first object of its body; install() gives the main
+// thread its own.
+class ThreadSignalStack {
+ public:
+  ThreadSignalStack();
+  ~ThreadSignalStack();
+  ThreadSignalStack(const ThreadSignalStack&) = delete;
+  ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+ private:
+  void* memory_ = nullptr;  // mapped here, unmapped after the thread stops using it
+};
 
 // Ends the program through the recorder: a violated internal expectation.
 [[noreturn]] void fatal(std::string_view message,
                         std::source_location where = std::source_location::current());
 
-// Pieces of one record; exposed so the format can be tested without dying.
-struct Record {
-  std::int64_t epoch_seconds = 0;
-  std::string location;   // file:line:column
-  std::string payload;    // the failure's message, or "<non-string panic payload>"
-  std::string backtrace;  // one frame per line
-};
-std::string format_record(const Record& record);
-
+// The payload of a failure whose message is not text.
 inline constexpr std::string_view kNonStringPayload = "<non-string panic payload>";
 
 }  // namespace kelvora::crash

@@ -4,15 +4,10 @@
 #include <string>
 
 #include "core/app_identity.h"
+#include "core/ascii.h"
 
 namespace kelvora {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Splits "scheme:rest"; the scheme must follow RFC 3986 (ALPHA *( ALPHA / DIGIT / "+" / "-" / "." )).
 bool split_scheme(std::string_view uri, std::string& scheme, std::string_view& rest) {
@@ -23,7 +18,7 @@ bool split_scheme(std::string_view uri, std::string& scheme, std::string_view& r
     bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
     if (!ok) return false;
   }
-  scheme = lower(uri.substr(0, colon));
+  scheme = ascii_lower(uri.substr(0, colon));
   rest = uri.substr(colon + 1);
   return true;
 }
@@ -39,7 +34,7 @@ bool is_embedded_origin(std::string_view uri) {
   auto end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, end);
   // No user info and no port: the origin is exactly the bare host.
-  return lower(authority) == kAssetHost;
+  return ascii_lower(authority) == kAssetHost;
 }
 
 bool may_navigate(std::string_view uri) {

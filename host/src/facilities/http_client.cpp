@@ -13,18 +13,14 @@
 #include <thread>
 #include <unordered_map>
 
+#include "core/ascii.h"
+#include "core/crash_recorder.h"
+#include "core/write_all.h"
 #include "facilities/curl_handles.h"
 #include "facilities/url_scope.h"
 
 namespace kelvora::facilities {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return out;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -65,19 +61,7 @@ bool write_file_atomically(const std::filesystem::path& path, const std::string&
   const std::string tmp = path.string() + ".tmp";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const char* p = text.data();
-  std::size_t left = text.size();
-  bool good = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      good = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  bool good = write_all(fd, text) == 0;
   good = ::fsync(fd) == 0 && good;
   good = ::close(fd) == 0 && good;
   if (good) good = ::rename(tmp.c_str(), path.c_str()) == 0;
@@ -128,7 +112,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0) return n;
-  std::string name = lower(trim(line.substr(0, colon)));
+  std::string name = ascii_lower(trim(line.substr(0, colon)));
   std::string value(trim(line.substr(colon + 1)));
   if (name == "set-cookie") t->cookies_set = true;
   auto [it, inserted] = t->response.headers.emplace(std::move(name), value);
@@ -167,7 +151,10 @@ struct HttpClient::Impl {
     if (!share || !multi) throw std::runtime_error("libcurl could not create its handles");
     curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     load_cookies();
-    thread = std::thread([this] { run(); });
+    thread = std::thread([this] {
+      crash::ThreadSignalStack signal_stack;
+      run();
+    });
   }
 
   ~Impl() {
@@ -229,7 +216,7 @@ struct HttpClient::Impl {
     if (!t.easy) return false;
     for (const auto& [name, value] : t.request.headers) {
       // Message framing is libcurl's job, as it is the browser's for fetch.
-      const std::string key = lower(name);
+      const std::string key = ascii_lower(name);
       if (key == "content-length" || key == "transfer-encoding") continue;
       // "Name;" is libcurl's way of sending a header with an empty value.
       const std::string line = value.empty() ? name + ";" : name + ": " + value;
@@ -316,13 +303,13 @@ struct HttpClient::Impl {
       method = "GET";
       t.request.body.reset();
       std::erase_if(t.request.headers, [](const auto& h) {
-        const std::string n = lower(h.first);
+        const std::string n = ascii_lower(h.first);
         return n == "content-type" || n == "content-length" || n == "content-encoding" ||
                n == "content-language" || n == "content-location";
       });
     }
     if (!same_origin(t.url, next.value())) {
-      std::erase_if(t.request.headers, [](const auto& h) { return lower(h.first) == "authorization"; });
+      std::erase_if(t.request.headers, [](const auto& h) { return ascii_lower(h.first) == "authorization"; });
     }
     curl_multi_remove_handle(multi.get(), t.easy.get());
     t.url = std::move(next.value());

@@ -3,10 +3,13 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+
+#include "core/crash_recorder.h"
 
 namespace kelvora::facilities {
 namespace {
@@ -26,6 +29,10 @@ Error sqlite_error(sqlite3* db) { return fail(sqlite3_errmsg(db)); }
 // Runs every statement of `sql` in turn; rows of all of them go to `rows` when given.
 Result<SqlExecuteResult> run_statements(sqlite3* db, std::string_view sql, const std::vector<SqlValue>& values,
                                         nlohmann::json* rows) {
+  // SQLite stops reading at a NUL and would consume nothing from there on; a length beyond
+  // int cannot be handed to it.
+  if (sql.find('\0') != std::string_view::npos) return fail("the query contains a NUL character");
+  if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("the query is too long");
   SqlExecuteResult result;
   const char* next = sql.data();
   const char* end = sql.data() + sql.size();
@@ -34,6 +41,9 @@ Result<SqlExecuteResult> run_statements(sqlite3* db, std::string_view sql, const
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, next, static_cast<int>(end - next), &raw, &tail) != SQLITE_OK) return sqlite_error(db);
     StmtPtr statement(raw);
+    // Every round must consume text, whatever SQLite makes of it, or the worker never returns.
+    if (tail == nullptr || tail <= next) return fail("the query could not be read past offset " +
+                                                     std::to_string(next - sql.data()));
     next = tail;
     if (!statement) continue;  // only white space or a comment
     if (auto bound = bind_parameters(statement.get(), values); !bound.ok()) return fail(bound.error());
@@ -95,7 +105,12 @@ struct SqlEngine::Impl {
   std::vector<std::thread> threads;
 
   Impl(std::filesystem::path f, unsigned count) : folder(std::move(f)) {
-    for (unsigned i = 0; i < std::max(count, 1u); ++i) threads.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < std::max(count, 1u); ++i) {
+      threads.emplace_back([this] {
+        crash::ThreadSignalStack signal_stack;
+        work();
+      });
+    }
   }
 
   ~Impl() {

@@ -29,7 +29,8 @@ struct SqlExecuteResult {
 //
 // Files are opened in WAL mode with synchronous=FULL and every statement runs in autocommit
 // unless the page opened a transaction itself: once a statement is answered, it is on disk and
-// survives the process being killed. SQL failures answer with SQLite's own message.
+// survives the process being killed. SQL failures answer with SQLite's own message; a query
+// that holds a NUL character is refused whole, before any of its statements runs.
 class SqlEngine {
  public:
   template <class T>

@@ -1,20 +1,18 @@
 #include "facilities/url_scope.h"
 
+#include <idn2.h>
+
 #include <algorithm>
+#include <memory>
 #include <charconv>
 #include <stdexcept>
 #include <tuple>
 
+#include "core/ascii.h"
 #include "facilities/curl_handles.h"
 
 namespace kelvora::facilities {
 namespace {
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return s;
-}
 
 std::optional<std::uint32_t> to_port(std::string_view text) {
   std::uint32_t value = 0;
@@ -44,6 +42,74 @@ bool glob(std::string_view pattern, std::string_view text, char separator) {
 
 std::uint32_t default_port(std::string_view scheme) { return scheme == "https" ? 443 : scheme == "http" ? 80 : 0; }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_unreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+// Escapes of unreserved characters become the characters (they are the same URL, and servers
+// decode them: "%2e%2e" is a ".." segment); other escapes stay as written. Fails when
+// the path holds an encoded "/" or "\", which servers may also take for a segment boundary.
+Result<std::string> decode_unreserved(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const int hi = path[i] == '%' && i + 2 < path.size() ? hex_value(path[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_value(path[i + 2]) : -1;
+    if (lo < 0) {
+      out += path[i];
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(hi * 16 + lo);
+    if (c == '/' || c == '\\') return fail("encoded slash or backslash in the path");
+    if (is_unreserved(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out.append(path, i, 3);
+    }
+    i += 2;
+  }
+  return out;
+}
+
+// RFC 3986, 5.2.4: "." and ".." segments resolved; the path always starts with "/".
+std::string remove_dot_segments(std::string_view in) {
+  std::string out;
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../") || in == "/..") {
+      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+      const auto cut = out.rfind('/');
+      out.erase(cut == std::string::npos ? 0 : cut);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      const auto next = in.find('/', in.front() == '/' ? 1 : 0);
+      out += in.substr(0, next);
+      in = next == std::string_view::npos ? std::string_view{} : in.substr(next);
+    }
+  }
+  return out.empty() || out.front() != '/' ? "/" + out : out;
+}
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 Result<ParsedUrl> parse_url(std::string_view url) {
@@ -51,6 +117,11 @@ Result<ParsedUrl> parse_url(std::string_view url) {
   const std::string text(url);
   auto fail_with = [&](const char* reason) { return fail("invalid URL " + text + ": " + reason); };
   if (text.find('\0') != std::string::npos) return fail_with("contains a NUL character");
+  // Parsers disagree on a backslash before the query (a browser reads it as "/", libcurl as a
+  // plain character, some servers as a separator): such a URL has no single meaning.
+  if (text.substr(0, text.find_first_of("?#")).find('\\') != std::string::npos) {
+    return fail_with("contains a backslash");
+  }
   curl::UrlPtr handle(curl_url());
   if (!handle) return fail_with("out of memory");
   if (CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
@@ -70,15 +141,37 @@ Result<ParsedUrl> parse_url(std::string_view url) {
   for (auto [which, flags, out] : {std::tuple{CURLUPART_SCHEME, 0u, &parsed.scheme},
                                    std::tuple{CURLUPART_HOST, 0u, &parsed.host},
                                    std::tuple{CURLUPART_PORT, static_cast<unsigned>(CURLU_DEFAULT_PORT), &port},
-                                   std::tuple{CURLUPART_PATH, 0u, &parsed.path},
-                                   std::tuple{CURLUPART_URL, 0u, &parsed.normalized}}) {
+                                   std::tuple{CURLUPART_PATH, 0u, &parsed.path}}) {
     CURLUcode rc = part(which, flags, *out);
     if (rc != CURLUE_OK && rc != CURLUE_NO_HOST && rc != CURLUE_NO_PORT) return fail_with(curl_url_strerror(rc));
   }
-  parsed.scheme = lower(parsed.scheme);
-  parsed.host = lower(parsed.host);
+
+  // The host (already percent-decoded by libcurl) is matched and requested in the same form: an
+  // international name in its ASCII (punycode) form after the usual mapping, so look-alike
+  // characters and full-width dots cannot hide a different name.
+  if (!is_ascii(parsed.host)) {
+    char* ascii = nullptr;
+    const int rc = idn2_to_ascii_8z(parsed.host.c_str(), &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    std::unique_ptr<char, decltype(&idn2_free)> owned(ascii, &idn2_free);
+    if (rc != IDN2_OK || ascii == nullptr) return fail_with(idn2_strerror(rc));
+    parsed.host = ascii;
+    if (curl_url_set(handle.get(), CURLUPART_HOST, ascii, 0) != CURLUE_OK) return fail_with("invalid host name");
+  }
+  // Escapes that stand for unreserved characters are decoded before dot segments are resolved,
+  // so the path matched is the path a server acts on.
+  auto decoded = decode_unreserved(parsed.path.empty() ? "/" : parsed.path);
+  if (!decoded.ok()) return fail_with(decoded.error().c_str());
+  parsed.path = remove_dot_segments(decoded.value());
+  if (curl_url_set(handle.get(), CURLUPART_PATH, parsed.path.c_str(), 0) != CURLUE_OK) return fail_with("invalid path");
+  if (CURLUcode rc = part(CURLUPART_URL, 0u, parsed.normalized); rc != CURLUE_OK) {
+    return fail_with(curl_url_strerror(rc));
+  }
+
+  parsed.scheme = ascii_lower(parsed.scheme);
+  parsed.host = ascii_lower(parsed.host);
+  // "name." is the same DNS name as "name".
+  if (parsed.host.size() > 1 && parsed.host.back() == '.') parsed.host.pop_back();
   parsed.port = to_port(port).value_or(0);
-  if (parsed.path.empty()) parsed.path = "/";
   return parsed;
 }
 
@@ -90,7 +183,7 @@ UrlScope::UrlScope(std::span<const std::string_view> patterns) {
     const auto sep = text.find("://");
     if (sep == std::string_view::npos || sep == 0) throw bad("expected <scheme>://");
     Pattern p;
-    p.scheme = lower(std::string(text.substr(0, sep)));
+    p.scheme = ascii_lower(std::string(text.substr(0, sep)));
     std::string_view rest = text.substr(sep + 3);
     if (rest == "**") {
       p.everything = true;
@@ -112,7 +205,7 @@ UrlScope::UrlScope(std::span<const std::string_view> patterns) {
       }
     }
     if (authority.empty()) throw bad("empty host");
-    p.host_glob = lower(std::string(authority));
+    p.host_glob = ascii_lower(std::string(authority));
     patterns_.push_back(std::move(p));
   }
 }

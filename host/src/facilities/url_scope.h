@@ -11,9 +11,12 @@
 
 namespace kelvora::facilities {
 
-// A URL taken apart by libcurl's parser. Scheme and host are lower case, the port is the
-// effective one (the scheme's default when the URL names none), the path has its dot segments
-// resolved, and `normalized` is the URL rebuilt from these parts: the one that is requested.
+// A URL taken apart by libcurl's parser. Scheme and host are lower case, the host is ASCII (an
+// international name in its punycode form) and without a final dot, the port is the effective
+// one (the scheme's default when the URL names none), the path has escapes of unreserved
+// characters decoded and then its dot segments resolved, and `normalized` is the URL rebuilt
+// from these parts: the one that is requested. A backslash before the query, or an encoded
+// slash or backslash in the path, makes the URL invalid.
 struct ParsedUrl {
   std::string scheme;
   std::string host;

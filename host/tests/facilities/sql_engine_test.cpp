@@ -197,6 +197,31 @@ TEST_F(SqlEngineTest, FailuresAreSQLiteMessages) {
   EXPECT_EQ(count.value(), json::parse(R"([{"n":1}])"));
 }
 
+// SQLite reads no further than a NUL: such a query is refused whole, before any statement of
+// it runs, and the connection goes on answering.
+TEST_F(SqlEngineTest, QueryWithANulCharacterIsRefusedWhole) {
+  ASSERT_TRUE(db.load().ok());
+  ASSERT_TRUE(db.execute("CREATE TABLE t (v TEXT)").ok());
+  using namespace std::string_literals;
+  const std::string queries[] = {
+      "\0"s,
+      "INSERT INTO t VALUES ('a');\0"s,
+      "INSERT INTO t VALUES ('a');\0INSERT INTO t VALUES ('b')"s,
+      "INSERT INTO t VALUES ('a\0b')"s,
+      "-- comment\0"s,
+  };
+  for (const auto& q : queries) {
+    SCOPED_TRACE(::testing::PrintToString(q));
+    auto executed = db.execute(q);
+    ASSERT_FALSE(executed.ok());
+    EXPECT_EQ(executed.error(), "the query contains a NUL character");
+    auto selected = db.select(q);
+    ASSERT_FALSE(selected.ok());
+    EXPECT_EQ(selected.error(), "the query contains a NUL character");
+  }
+  EXPECT_EQ(db.select("SELECT COUNT(*) AS n FROM t").value(), json::parse(R"([{"n":0}])"));
+}
+
 TEST_F(SqlEngineTest, RefusesConnectionNamesThatLeaveTheFolder) {
   const char* refused[] = {"sqlite:../escape.db", "sqlite:/tmp/escape.db", "sqlite:sub/escape.db",
                            "sqlite:..", "sqlite:.", "sqlite:", "sqlite:.cookies", "sqlite:a\\b.db",

@@ -10,6 +10,12 @@ add_executable(sql_probe ${KELVORA_FAC_TESTS}/sql_probe.cpp)
 target_link_libraries(sql_probe PRIVATE kelvora_facility_engines)
 set_target_properties(sql_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
+# Faults on the facilities' own threads, for the crash recorder's test (host_tests).
+add_executable(worker_crash_probe ${KELVORA_FAC_TESTS}/worker_crash_probe.cpp)
+target_include_directories(worker_crash_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+target_link_libraries(worker_crash_probe PRIVATE kelvora_facility_engines)
+set_target_properties(worker_crash_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
 # The engines on their own: no window, no display.
 add_executable(facility_tests
   ${KELVORA_FAC_TESTS}/url_scope_test.cpp

@@ -30,6 +30,13 @@ TEST(UrlScope, ShippedListAllowsEveryHttpAndHttpsUrlAndNothingElse) {
       {"javascript:alert(1)", false},
       {"mock://festival/renters", false},
       {"kelvora://localhost/index.html", false},
+      // URLs that parsers read differently, or that name no host, are no URL at all.
+      {"https://example.org\\@evil.test/", false},
+      {"https://example.org/a\\b", false},
+      {"https://example.org/a%2Fb", false},
+      {"https://example.org/a%5cb", false},
+      {"https://a\u200Db.example.org/", false},  // a joiner with no place in a name
+      {"https://example.org/search?q=a\\b%2Fc", true},  // the query is not a path
   };
   for (const auto& c : cases) {
     auto checked = scope.check(c.url);
@@ -63,6 +70,32 @@ TEST(UrlScope, MatchesParsedHostPortAndPathRatherThanText) {
       {"http://127.0.0.1:8081/api/v2/items", false},
       {"https://files.kelvora.app:9443/public/a/b.png", true},
       {"https://files.kelvora.app:9443/private/a", false},
+      // Escapes of unreserved characters are those characters: "%2e%2e" is a ".." segment.
+      {"http://127.0.0.1:8080/api/%2e%2e/items", false},
+      {"http://127.0.0.1:8080/api/%2E%2e/%2e/items", false},
+      {"http://127.0.0.1:8080/api/v2/%2e%2e/%2E%2E/admin/items", false},
+      {"http://127.0.0.1:8080/api/%76%32/items", true},
+      {"http://127.0.0.1:8080/other/.%2e/api/v2/items", true},
+      // Encoded or literal slashes and backslashes never reach the matcher.
+      {"http://127.0.0.1:8080/api/a%2fb/items", false},
+      {"http://127.0.0.1:8080/api/a%2F..%2F..%2Fadmin/items", false},
+      {"http://127.0.0.1:8080/api/a%5C..%5C..%5Cadmin/items", false},
+      {"http://127.0.0.1:8080/api/v2\\..\\..\\admin/items", false},
+      {"https://evil.test\\@eu.kelvora.app/", false},
+      // A final dot names the same host; it does not make another one match.
+      {"https://eu.kelvora.app./x", true},
+      {"https://eu.kelvora.app.evil.test./", false},
+      {"https://kelvora.app./", false},
+      // The host is decoded before it is matched, and requested decoded.
+      {"https://%65u.kelvora.app/x", true},
+      {"https://eu.kelvora.app%2eevil.test/", false},
+      {"https://evil.test%2f.kelvora.app/", false},
+      // International names are matched in their ASCII form, the one that is requested.
+      {"https://\uFF45\uFF55.kelvora.app/", true},               // full-width "eu"
+      {"https://eu.\uFF4B\uFF45\uFF4C\uFF56\uFF4F\uFF52\uFF41.app/", true},
+      {"https://eu.kelvor\u0430.app/", false},                    // Cyrillic "a"
+      {"https://eu.kelvora.app\u3002evil.test/", false},          // ideographic full stop
+      {"https://xn--e-6la.kelvora.app/", true},
   };
   for (const auto& c : cases) {
     auto checked = scope.check(c.url);
@@ -89,6 +122,33 @@ TEST(UrlScope, RequestsTheNormalizedUrl) {
   EXPECT_EQ(parsed.value().path, "/a/c");
   EXPECT_EQ(parsed.value().normalized.find("/./"), std::string::npos);
   EXPECT_EQ(parsed.value().normalized.find(".."), std::string::npos);
+}
+
+TEST(UrlScope, RequestsWhatWasMatched) {
+  struct Normalized {
+    const char* url;
+    const char* host;
+    const char* path;
+    const char* normalized;
+  };
+  const Normalized cases[] = {
+      {"https://eu.kelvora.app/a/%7e%41/%2e%2e/b%3f?x=%2e%2e", "eu.kelvora.app", "/a/b%3f",
+       "https://eu.kelvora.app/a/b%3f?x=%2e%2e"},
+      {"https://%65u.kelvora.app/%2e", "eu.kelvora.app", "/", "https://eu.kelvora.app/"},
+      {"https://\uFF45\uFF55.kelvora.app/", "eu.kelvora.app", "/", "https://eu.kelvora.app/"},
+      {"https://b\u00FCcher.example/", "xn--bcher-kva.example", "/", "https://xn--bcher-kva.example/"},
+      {"https://eu.kelvora.app./x", "eu.kelvora.app", "/x", "https://eu.kelvora.app./x"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_url(c.url);
+    ASSERT_TRUE(parsed.ok()) << c.url << ": " << parsed.error();
+    EXPECT_EQ(parsed.value().host, c.host) << c.url;
+    EXPECT_EQ(parsed.value().path, c.path) << c.url;
+    EXPECT_EQ(parsed.value().normalized, c.normalized) << c.url;
+  }
+  auto refused = parse_url("https://example.org/a%2Fb");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "invalid URL https://example.org/a%2Fb: encoded slash or backslash in the path");
 }
 
 TEST(UrlScope, MalformedPatternIsAConfigurationError) {
