@@ -48,9 +48,9 @@ describe('translation tables', () => {
       nav: 2, pin: 7, setup: 38, 'setup.provisioning': 14, cockpit: 10, checkout: 23, return: 13,
       returnDetail: 12, connection: 12, renterSearch: 6, activity: 5, openRentals: 5, conflicts: 5,
       createItemDialog: 13, printDialog: 11, batchPrint: 10, scan: 5, checkoutFlow: 4, returnFlow: 4,
-      rentalStatus: 3, errors: 4, common: 2, bulkReturn: 21,
+      rentalStatus: 3, errors: 4, common: 2, bulkReturn: 22,
     });
-    expect(tables.fr.size).toBe(229);
+    expect(tables.fr.size).toBe(230);
   });
 
   it('use the same placeholder names in both languages', () => {
