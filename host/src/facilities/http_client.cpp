@@ -22,6 +22,15 @@
 namespace kelvora::facilities {
 namespace {
 
+// Requests the server applies at most once however often they arrive: reads, PUT, and writes that
+// carry an idempotency key.
+bool safe_to_repeat(const HttpRequest& request) {
+  const std::string method = ascii_lower(request.method);
+  if (method == "get" || method == "head" || method == "options" || method == "put") return true;
+  return std::any_of(request.headers.begin(), request.headers.end(),
+                     [](const auto& h) { return ascii_lower(h.first) == "idempotency-key"; });
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -260,6 +269,13 @@ struct HttpClient::Impl {
       if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else {
       curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    // libcurl sends a request again on a new connection when a kept-alive one turns out dead
+    // without an answer, but the server may have read and applied it already. A write that is
+    // not safe to repeat therefore gets a connection of its own that is never reused.
+    if (!safe_to_repeat(t.request)) {
+      curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+      curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     }
     return curl_multi_add_handle(multi.get(), e) == CURLM_OK;
   }

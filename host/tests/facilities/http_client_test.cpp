@@ -15,6 +15,7 @@
 
 #include "core/app_identity.h"
 #include "facilities/http_client.h"
+#include "dying_keepalive_server.h"
 #include "loopback_server.h"
 
 namespace {
@@ -230,6 +231,37 @@ TEST_F(HttpClientTest, BodiesOverTheLimitFail) {
     } else {
       EXPECT_EQ(r.error(), body_too_large_text(1024)) << c.path;
     }
+  }
+}
+
+// A write without an idempotency key reaches the server once even when the kept-alive
+// connection it would have used dies under it; with a key, or for a read, sending again is
+// harmless and the request still gets its answer.
+TEST(HttpKeepAlive, AWriteWithoutAKeyIsNeverSentTwice) {
+  struct Case {
+    HttpRequest second;
+    const char* line;
+    int most_received;
+  };
+  const std::vector<std::pair<std::string, std::string>> keyed{{"Idempotency-Key", "k-1"}};
+  const Case cases[] = {
+      {{"POST", "", {}, std::string("{}")}, "POST /w", 1},
+      {{"DELETE", "", {}, std::nullopt}, "DELETE /w", 1},
+      {{"PATCH", "", {}, std::string("{}")}, "PATCH /w", 1},
+      {{"POST", "", keyed, std::string("{}")}, "POST /w", 2},
+      {{"GET", "", {}, std::nullopt}, "GET /w", 2},
+  };
+  for (const Case& c : cases) {
+    kelvora::test::DyingKeepAliveServer server;
+    HttpClient client{open_options()};
+    ASSERT_TRUE(start(client, "first", get(server.url("/a"))).get().ok());
+    HttpRequest second = c.second;
+    second.url = server.url("/w");
+    auto r = start(client, "second", second).get();
+    ASSERT_TRUE(r.ok()) << c.line << ": " << r.error();
+    EXPECT_EQ(r.value().status, 200) << c.line;
+    EXPECT_GE(server.received(c.line), 1) << c.line;
+    EXPECT_LE(server.received(c.line), c.most_received) << c.line;
   }
 }
 
