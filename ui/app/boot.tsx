@@ -29,7 +29,8 @@ export function startCredentialStep(getRouter: () => DataRouter): Promise<void> 
       async () => {
         if (useConfigStore.getState().isConfigured || !isInShell()) return;
         try {
-          await runBootProvisioning({ navigate: (path) => void getRouter().navigate(path) });
+          // The setup screen shown until then is replaced, so no step back returns to it.
+          await runBootProvisioning({ navigate: (path) => void getRouter().navigate(path, { replace: true }) });
         } catch (error) {
           console.error('[provisioning] failed to apply provisioning.json:', error);
         }

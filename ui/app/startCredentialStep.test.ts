@@ -39,7 +39,7 @@ describe('start-up credential step and boot-time provisioning', () => {
     window.kelvora = { invoke: vi.fn(async () => null) };
     vi.mocked(runBootProvisioning).mockImplementation(async ({ navigate: go }) => go('/'));
     await startCredentialStep(() => router);
-    expect(navigate).toHaveBeenCalledWith('/');
+    expect(navigate).toHaveBeenCalledWith('/', { replace: true });
   });
 
   it('logs a provisioning failure and goes on', async () => {
