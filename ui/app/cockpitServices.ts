@@ -2,14 +2,12 @@
 import type { CockpitServices } from '../cockpit/services';
 import { LabelPrintDialogs } from '../labels/components/LabelPrintDialogs';
 import { enqueueWithToast } from '../offline/enqueueWithToast';
-import { recordLastScan } from '../scan/lastScan';
-import { playErrorTone, playItemAddedTone, playSuccessTone } from '../scan/tones';
-import { useScanner } from '../scan/useScanner';
+import { scannerPort } from './scannerPort';
 
 export const cockpitServices: CockpitServices = {
-  useScanner,
-  tones: { success: playSuccessTone, error: playErrorTone, itemAdded: playItemAddedTone },
+  useScanner: scannerPort.useScanner,
+  tones: scannerPort.tones,
   enqueue: (request, texts) => enqueueWithToast(request, texts),
   LabelDialogs: LabelPrintDialogs,
-  recordScan: recordLastScan,
+  recordScan: scannerPort.recordScan,
 };

@@ -9,6 +9,8 @@ import { ConnectionStatusIndicator } from '../offline/components/ConnectionStatu
 import { PinDialog } from '../setup/pin/PinDialog';
 import { SetupScreen } from '../setup/SetupScreen';
 import { cockpitServices } from './cockpitServices';
+import { scannerPort } from './scannerPort';
+import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { RenderErrorBoundary } from '../core/errors/RenderErrorBoundary';
 import { RethrowRouteError } from '../core/errors/RethrowRouteError';
 import { RootLayout } from '../core/layout/RootLayout';
@@ -58,7 +60,9 @@ export function createRoutes(screens: RouteScreens = appScreens): RouteObject[] 
       // of components it failed in; anything the router catches itself is handed on as well.
       element: (
         <RenderErrorBoundary>
-          <RootLayout statusIndicator={<ConnectionStatusIndicator />} PinDialog={PinDialog} />
+          <ScannerPortProvider value={scannerPort}>
+            <RootLayout statusIndicator={<ConnectionStatusIndicator />} PinDialog={PinDialog} />
+          </ScannerPortProvider>
         </RenderErrorBoundary>
       ),
       errorElement: <RethrowRouteError />,

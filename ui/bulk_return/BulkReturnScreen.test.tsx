@@ -10,6 +10,8 @@ import { searchItems, type SearchResult } from '../core/api/operations/searchIte
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { useScanner } from '../scan/useScanner';
+import { scannerPort } from '../app/scannerPort';
+import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { BulkReturnScreen } from './BulkReturnScreen';
 import { resetBulkReturnSession } from './bulkReturnSession';
 
@@ -23,7 +25,9 @@ function showScreen() {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   render(
     <QueryClientProvider client={client}>
-      <BulkReturnScreen />
+      <ScannerPortProvider value={scannerPort}>
+        <BulkReturnScreen />
+      </ScannerPortProvider>
       <Toaster />
     </QueryClientProvider>,
   );

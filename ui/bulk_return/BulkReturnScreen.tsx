@@ -5,8 +5,7 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../core/api/operations/searchItems';
 import { itemOf } from '../core/api/searchResults';
-import { recordLastScan } from '../scan/lastScan';
-import { useScanner } from '../scan/useScanner';
+import { useScannerPort } from '../core/scanning/scannerPort';
 import { ItemSearchCard } from './ItemSearchCard';
 import { RentalPickerDialog } from './RentalPickerDialog';
 import { ReturnLineCard } from './ReturnLineCard';
@@ -21,10 +20,11 @@ export function BulkReturnScreen() {
   const search = useItemSearch();
   const list = useRef<HTMLUListElement>(null);
 
-  useScanner({
+  const scanner = useScannerPort();
+  scanner.useScanner({
     onScan: (code) => {
       // Diagnostic kept for the real-window tests: the last code the screen received.
-      recordLastScan(code);
+      scanner.recordScan(code);
       void bulk.lookUp(code);
     },
   });

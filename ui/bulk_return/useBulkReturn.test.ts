@@ -6,6 +6,9 @@ import { scanCode, type ScanResult } from '../core/api/operations/scanCode';
 import { submitBulkReturn, type BulkReturnResult } from '../core/api/operations/submitBulkReturn';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { playErrorTone, playItemAddedTone, playSuccessTone } from '../scan/tones';
+import { createElement, type ReactNode } from 'react';
+import { scannerPort } from '../app/scannerPort';
+import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { resetBulkReturnSession } from './bulkReturnSession';
 import { useBulkReturn } from './useBulkReturn';
 
@@ -13,6 +16,9 @@ vi.mock('../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
 vi.mock('../core/api/operations/submitBulkReturn', () => ({ submitBulkReturn: vi.fn() }));
 vi.mock('../scan/tones', () => ({ playErrorTone: vi.fn(), playItemAddedTone: vi.fn(), playSuccessTone: vi.fn() }));
 vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn() } }));
+
+/** The screen's scanner port as the application joins it (its tones are the mocks above). */
+const withScanner = ({ children }: { children: ReactNode }) => createElement(ScannerPortProvider, { value: scannerPort }, children);
 
 const item = (id: number, name: string, code: string) =>
   ({ id, uuid: `item-${id}`, name, code, available_quantity: 1, is_consumable: false });
@@ -62,7 +68,7 @@ function answer(...results: BulkReturnResult[]) {
 }
 
 async function withScanned(...codes: string[]) {
-  const view = renderHook(() => useBulkReturn());
+  const view = renderHook(() => useBulkReturn(), { wrapper: withScanner });
   for (const code of codes) await act(() => view.result.current.lookUp(code));
   return view;
 }
@@ -119,7 +125,7 @@ describe('code look-up', () => {
   it('the list outlives the screen: it is there again when the screen comes back', async () => {
     const first = await withScanned('ITM-MAG-001', 'RAD-001');
     first.unmount();
-    const again = renderHook(() => useBulkReturn());
+    const again = renderHook(() => useBulkReturn(), { wrapper: withScanner });
     expect(lines(again)).toEqual([[101, 1], ['104@5002', 1]]);
   });
 
@@ -263,7 +269,7 @@ describe('submission', () => {
   });
 
   it('runs one submission at a time and none for an empty list', async () => {
-    const view = renderHook(() => useBulkReturn());
+    const view = renderHook(() => useBulkReturn(), { wrapper: withScanner });
     await act(() => view.result.current.submit());
     expect(submitBulkReturn).not.toHaveBeenCalled();
 

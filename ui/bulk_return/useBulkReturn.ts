@@ -7,7 +7,7 @@ import { errorText, isNetworkError } from '../core/api/errors';
 import { scanCode } from '../core/api/operations/scanCode';
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
 import { useSettingsStore } from '../core/stores/settingsStore';
-import { playErrorTone, playItemAddedTone, playSuccessTone } from '../scan/tones';
+import { useScannerPort } from '../core/scanning/scannerPort';
 import { updateReturnList, useBulkReturnSession } from './bulkReturnSession';
 import {
   addItem,
@@ -38,6 +38,7 @@ export interface TouchedLine {
 
 export function useBulkReturn() {
   const { t } = useTranslation();
+  const { tones } = useScannerPort();
   const list = useBulkReturnSession((s) => s.list);
   const submitting = useBulkReturnSession((s) => s.submitting);
   // Scanner codes are not held back, so several look-ups may run at once: count them.
@@ -55,7 +56,7 @@ export function useBulkReturn() {
       updateReturnList((current) => addItem(current, item));
       const key = keyOfAdded(item);
       setTouched((previous) => ({ key, seq: (previous?.seq ?? 0) + 1 }));
-      if (soundOn()) playItemAddedTone();
+      if (soundOn()) tones.itemAdded();
       return true;
     },
     [t],
@@ -71,7 +72,7 @@ export function useBulkReturn() {
         const answer = await scanCode(code);
         const item = answer?.found ? answer.item : null;
         if (!item) {
-          if (soundOn()) playErrorTone();
+          if (soundOn()) tones.error();
           toast.warning(t('scan.unknownCode', { code }));
           return false;
         }
@@ -82,7 +83,7 @@ export function useBulkReturn() {
         const unitCode = unit.code || unit.serial_number || code;
         const rental = answer.movement;
         if (!rental) {
-          if (soundOn()) playErrorTone();
+          if (soundOn()) tones.error();
           toast.warning(`${item.name} (${unitCode}) : ${t('bulkReturn.statusNoOpenRental')}`);
           return false;
         }
@@ -95,7 +96,7 @@ export function useBulkReturn() {
           unit: { id: unit.id, code: unitCode },
         });
       } catch (error) {
-        if (soundOn()) playErrorTone();
+        if (soundOn()) tones.error();
         toast.error(errorText(error, t('scan.scanError'), t));
         return false;
       } finally {
@@ -120,14 +121,14 @@ export function useBulkReturn() {
       const outcome = summarise(sent, results);
       updateReturnList((current) => afterSubmission(current, sent, results));
       setPickerKey(null);
-      if (soundOn()) (outcome.fail === 0 ? playSuccessTone : playErrorTone)();
+      if (soundOn()) (outcome.fail === 0 ? tones.success : tones.error)();
       const summary = t('bulkReturn.summary', { ok: outcome.ok, fail: outcome.fail });
       if (outcome.fail === 0) toast.success(summary);
       else toast.warning(summary);
     } catch (error) {
       // An answer, even a refusal, settles the list as it was sent; without one it may have been applied.
       if (!isNetworkError(error)) submissionKey.forget();
-      if (soundOn()) playErrorTone();
+      if (soundOn()) tones.error();
       toast.error(errorText(error, t('bulkReturn.submitError'), t));
     } finally {
       useBulkReturnSession.setState({ submitting: false });

@@ -2,6 +2,8 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { Toaster } from 'sonner';
+import { scannerPort } from '../app/scannerPort';
+import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BROWSER_MODE_PRINTERS_MESSAGE } from '../core/bridge/commands';
 import { DEFAULT_API_BASE_URL } from '../core/config/buildSettings';
@@ -27,7 +29,11 @@ function showSetup() {
     ],
     { initialEntries: ['/setup'] },
   );
-  render(<RouterProvider router={router} />);
+  render(
+    <ScannerPortProvider value={scannerPort}>
+      <RouterProvider router={router} />
+    </ScannerPortProvider>,
+  );
   return router;
 }
 
@@ -133,7 +139,11 @@ describe('saving', () => {
       ],
       { initialEntries: ['/cockpit', '/setup'], initialIndex: 1 },
     );
-    render(<RouterProvider router={router} />);
+    render(
+    <ScannerPortProvider value={scannerPort}>
+      <RouterProvider router={router} />
+    </ScannerPortProvider>,
+  );
     await userEvent.type(field("Jeton d'API (Bearer Token)"), 'tok-1');
     await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
     expect(await screen.findByText('forwarded')).toBeInTheDocument();

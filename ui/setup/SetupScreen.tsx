@@ -4,8 +4,7 @@
 import { Settings } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { recordLastScan } from '../scan/lastScan';
-import { useScanner } from '../scan/useScanner';
+import { useScannerPort } from '../core/scanning/scannerPort';
 import { formFromPayload, readFormFromStores } from './form/setupForm';
 import { PAYLOAD_PREFIX } from './provisioning/payload';
 import { ConfirmPayloadDialog } from './quickSetup/ConfirmPayloadDialog';
@@ -18,10 +17,11 @@ export function SetupScreen() {
   const [values, setValues] = useState(readFormFromStores);
   const quick = useQuickSetup((payload) => setValues((current) => formFromPayload(current, payload)));
 
-  useScanner({
+  const scanner = useScannerPort();
+  scanner.useScanner({
     onScan: (code) => {
       // Diagnostic kept for the real-window tests: the last code the screen received.
-      recordLastScan(code);
+      scanner.recordScan(code);
       // Only configuration codes mean something here; any other code is ignored silently.
       if (code.startsWith(PAYLOAD_PREFIX)) quick.submit(code, 'scan');
     },
