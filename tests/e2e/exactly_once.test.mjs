@@ -59,7 +59,8 @@ describe('a queued checkout the server refuses', () => {
 
     await until(async () => (await queueStats(session))?.conflicts === 1, 'the refused checkout to become a conflict', 60000);
     assert.deepEqual(await queueStats(session), { pending: 0, failed: 0, conflicts: 1, total: 1 });
-    await clickButton(session, '1 conflit', { timeoutMs: 30000 });
+    // The conflict count sits on the connection status button, which opens the conflicts dialog.
+    await clickButton(session, /1 conflit/, { timeoutMs: 30000 });
     await waitForPage(
       session,
       'return [...document.querySelectorAll("[role=dialog]")].some((d) => d.textContent.includes(arguments[0]));',
