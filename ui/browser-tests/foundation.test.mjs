@@ -33,6 +33,8 @@ describe('routing', () => {
     await page.waitForURL((url) => url.pathname === '/cockpit');
     const cockpitLink = nav(page).getByRole('link', { name: 'Cockpit', exact: true });
     await cockpitLink.waitFor();
+    // The URL changes before the screen has been drawn for it: wait for the entry to be marked.
+    await nav(page).locator('a.border-primary', { hasText: 'Cockpit' }).waitFor();
     assert.match((await cockpitLink.getAttribute('class')) ?? '', /border-primary/);
     await nav(page).getByRole('link', { name: 'Retour groupé' }).click();
     await page.waitForURL((url) => url.pathname === '/bulk-return');
