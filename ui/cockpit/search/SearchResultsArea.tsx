@@ -59,8 +59,9 @@ function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardPro
         className="flex min-h-16 min-w-0 flex-1 items-center gap-3 px-4 py-3 text-left hover:bg-accent"
       >
         <span className="min-w-0 flex-1">
-          <span className="flex min-w-0 items-center gap-2">
-            <span className="truncate font-bold">{result.name}</span>
+          {/* Names wrap rather than cut: on a narrow column a cut name no longer tells tools apart. */}
+          <span className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1">
+            <span className="break-words font-bold">{result.name}</span>
             {/* A serialised unit goes into the cart as returnable, so it is badged as such. */}
             <KindBadge consumable={result.type === 'item' && result.is_consumable} />
           </span>
