@@ -1,6 +1,6 @@
 // The choice of the rental a line goes back to: for a tool open on several rentals, or to change
 // the rental of a line.
-import { Loader2, X } from 'lucide-react';
+import { Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../core/api/errors';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
@@ -48,21 +48,14 @@ export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: Re
 
   return (
     <Modal
+      closeLabel={t('common.close')}
       onClose={onClose}
       focusPanel
-      panelClassName="relative max-w-[670px]"
+      panelClassName="max-w-[670px]"
       titleClassName="pr-10 text-xl font-semibold"
       title={t('bulkReturn.chooseRentalTitle')}
       description={`${line.name} — ${t('bulkReturn.chooseRentalSubtitle')}`}
     >
-      <button
-        type="button"
-        onClick={onClose}
-        aria-label={t('common.close')}
-        className="absolute top-3 right-3 flex h-11 w-11 items-center justify-center rounded-md text-muted-foreground hover:bg-accent"
-      >
-        <X className="h-5 w-5" aria-hidden />
-      </button>
       <div className="mt-4">{body}</div>
     </Modal>
   );

@@ -1,6 +1,6 @@
 // Creates an item on the spot when the search found nothing. The created item goes back to the
 // checkout panel; creation is never queued offline, a failure keeps the dialog and its fields.
-import { Loader2, PackagePlus, X } from 'lucide-react';
+import { Loader2, PackagePlus } from 'lucide-react';
 import { useEffect, useRef, useState, type ChangeEvent, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PayloadKey } from '../../core/api/idempotency';
@@ -24,10 +24,11 @@ export function CreateItemDialog({ open, initialName, onClose, onCreated }: Crea
   const { itemTypes, loading } = useItemTypes(open);
   return (
     <Modal
+      closeLabel={t('common.close')}
       open={open}
       onClose={onClose}
-      panelClassName="relative max-w-md"
-      titleClassName="flex items-center gap-2 pr-8 text-xl font-semibold"
+      panelClassName="max-w-md"
+      titleClassName="flex items-center gap-2 text-xl font-semibold"
       title={
         <>
           <PackagePlus className="h-6 w-6" aria-hidden />
@@ -35,14 +36,6 @@ export function CreateItemDialog({ open, initialName, onClose, onCreated }: Crea
         </>
       }
     >
-      <button
-        type="button"
-        onClick={onClose}
-        aria-label={t('common.close')}
-        className="absolute top-4 right-4 rounded p-1 text-muted-foreground hover:bg-muted"
-      >
-        <X className="h-5 w-5" aria-hidden />
-      </button>
       {/* Mounted per opening, so every opening starts from fresh values and a fresh key. */}
       <CreateItemForm
         initialName={initialName}

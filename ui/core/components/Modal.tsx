@@ -2,6 +2,7 @@
 // click on the backdrop and Escape close it; Escape goes no further, so window-wide keys (the PIN
 // gate's, the scanner's) do not see it.
 import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { X } from 'lucide-react';
 import { createPortal } from 'react-dom';
 
 export interface ModalProps {
@@ -15,6 +16,8 @@ export interface ModalProps {
   descriptionClassName?: string;
   /** Moves the focus into the panel when it opens, so Escape reaches it and scanner bursts stay out. */
   focusPanel?: boolean;
+  /** Accessible label of a close button at the panel's top right; without it there is none. */
+  closeLabel?: string;
   children: ReactNode;
 }
 
@@ -27,6 +30,7 @@ export function Modal({
   titleClassName = 'text-xl font-semibold',
   descriptionClassName = 'mt-1 text-muted-foreground',
   focusPanel = false,
+  closeLabel,
   children,
 }: ModalProps) {
   const titleId = useId();
@@ -61,9 +65,20 @@ export function Modal({
         aria-modal="true"
         aria-labelledby={titleId}
         aria-describedby={description ? descriptionId : undefined}
-        className={`w-full rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none ${panelClassName}`}
+        className={`relative w-full rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none ${panelClassName}`}
       >
-        <h2 id={titleId} className={titleClassName}>
+        {closeLabel && (
+          <button
+            type="button"
+            onClick={onClose}
+            aria-label={closeLabel}
+            className="absolute top-3 right-3 flex h-11 w-11 items-center justify-center rounded-md text-muted-foreground hover:bg-accent"
+          >
+            <X className="h-5 w-5" aria-hidden />
+          </button>
+        )}
+        {/* The title keeps clear of the close button. */}
+        <h2 id={titleId} className={closeLabel ? `${titleClassName} pr-12` : titleClassName}>
           {title}
         </h2>
         {description && (

@@ -1,6 +1,6 @@
 // The frame of the print dialogs: the shared modal with a printer icon in the title and a close
 // control in the corner.
-import { Printer, X } from 'lucide-react';
+import { Printer } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Modal } from '../../core/components/Modal';
@@ -18,10 +18,11 @@ export function LabelDialogFrame({ open, onClose, title, className, children }: 
   const { t } = useTranslation();
   return (
     <Modal
+      closeLabel={t('common.close')}
       open={open}
       onClose={onClose}
-      panelClassName={`relative flex flex-col gap-4 ${className}`}
-      titleClassName="flex items-center gap-2 pr-8 text-lg font-semibold"
+      panelClassName={`flex flex-col gap-4 ${className}`}
+      titleClassName="flex items-center gap-2 text-lg font-semibold"
       title={
         <>
           <Printer className="size-5" aria-hidden="true" />
@@ -29,14 +30,6 @@ export function LabelDialogFrame({ open, onClose, title, className, children }: 
         </>
       }
     >
-      <button
-        type="button"
-        onClick={onClose}
-        aria-label={t('common.close')}
-        className="absolute top-4 right-4 rounded p-1 text-muted-foreground hover:bg-muted"
-      >
-        <X className="size-5" aria-hidden="true" />
-      </button>
       {children}
     </Modal>
   );
