@@ -26,6 +26,24 @@ const SIGNED_OUT: () => ApiConfig = () => ({ apiBaseUrl: '', apiToken: '' });
 let readConfig: () => ApiConfig = SIGNED_OUT;
 let client: ApiClient | null = null;
 
+/** Told at the end of every request: true when the server answered (any status), false when not. */
+export type AnswerListener = (answered: boolean) => void;
+
+const answerListeners = new Set<AnswerListener>();
+
+/**
+ * Listens to the end of every request of every client built from now on or before: whether the
+ * server answered it. Requests the kiosk cancelled itself say nothing. Returns the unsubscribe.
+ */
+export function onServerAnswer(listener: AnswerListener): () => void {
+  answerListeners.add(listener);
+  return () => answerListeners.delete(listener);
+}
+
+function tellAnswered(answered: boolean): void {
+  for (const listener of answerListeners) listener(answered);
+}
+
 /** Installs where the client reads `apiBaseUrl` and `apiToken`, then drops the cached client. */
 export function bindApiConfig(source: () => ApiConfig): void {
   readConfig = source;
@@ -64,7 +82,10 @@ function buildClient(baseUrl: string): ApiClient {
     transformRequest: [bodyToText],
   });
   instance.interceptors.request.use(applyCurrentConfig);
-  instance.interceptors.response.use(undefined, onFailure);
+  instance.interceptors.response.use((response) => {
+    tellAnswered(true);
+    return response;
+  }, onFailure);
   return instance;
 }
 
@@ -85,6 +106,7 @@ function isConnectionCheck(config: InternalAxiosRequestConfig | undefined): bool
 }
 
 function onFailure(error: unknown): Promise<never> {
+  if (axios.isAxiosError(error) && !axios.isCancel(error) && error.code !== 'ERR_CANCELED') tellAnswered(error.response !== undefined);
   if (axios.isAxiosError(error) && error.response?.status === 401) {
     const failure = error as AxiosError;
     if (!isConnectionCheck(failure.config) && window.location.pathname !== '/setup') signOut();

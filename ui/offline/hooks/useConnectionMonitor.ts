@@ -3,11 +3,10 @@
 // routine with its automatic starts (at once and every 5 s while configured, online and pending;
 // when the web view reports the network back).
 import { QueryClient, QueryClientContext, useQuery } from '@tanstack/react-query';
-import axios, { type AxiosInstance } from 'axios';
 import { useCallback, useContext, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
-import { getApiClient } from '../../core/api/client';
+import { onServerAnswer } from '../../core/api/client';
 import { testConnection } from '../../core/api/operations/testConnection';
 import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
@@ -36,16 +35,6 @@ function useStatsClient(): QueryClient {
   return standaloneClient;
 }
 
-/**
- * What a failed request says of the server: it answered (any status), or it did not (refused,
- * unreachable, timed out); nothing when the kiosk itself cancelled the request.
- */
-function answeredBy(error: unknown): boolean | undefined {
-  if (!axios.isAxiosError(error)) return undefined;
-  if (error.response) return true;
-  return axios.isCancel(error) || error.code === 'ERR_CANCELED' ? undefined : false;
-}
-
 const setReachable = (reachable: boolean) => {
   if (useAppStateStore.getState().isOnline !== reachable) useAppStateStore.getState().setIsOnline(reachable);
 };
@@ -53,42 +42,20 @@ const setReachable = (reachable: boolean) => {
 /**
  * Reachability while the kiosk is configured. Every answer of the server, whatever its status,
  * shows it reachable at once, and every request left without an answer shows it unreachable; a
- * probe fills the quiet times. The client is built anew when the connection settings change, so
- * the watch on its answers moves to the current one at each probe and after each change.
+ * probe fills the quiet times.
  */
 function useReachability(isConfigured: boolean) {
   useEffect(() => {
     if (!isConfigured) return;
     let stopped = false;
-    let watched: { client: AxiosInstance; id: number } | null = null;
     let probeTimer: ReturnType<typeof setTimeout> | undefined;
-    let followTimer: ReturnType<typeof setTimeout> | undefined;
 
-    const unwatch = () => watched?.client.interceptors.response.eject(watched.id);
-    const follow = () => {
-      const client = getApiClient();
-      if (watched?.client === client) return;
-      unwatch();
-      const id = client.interceptors.response.use(
-        (response) => {
-          setReachable(true);
-          return response;
-        },
-        (error: unknown) => {
-          const answered = answeredBy(error);
-          if (answered !== undefined) setReachable(answered);
-          return Promise.reject(error);
-        },
-      );
-      watched = { client, id };
-    };
     const schedule = () => {
       clearTimeout(probeTimer);
       const online = useAppStateStore.getState().isOnline;
       probeTimer = setTimeout(probe, online ? PROBE_INTERVAL_MS : OFFLINE_PROBE_INTERVAL_MS);
     };
     function probe() {
-      follow();
       void testConnection().then(({ reachable }) => {
         if (!stopped) setReachable(reachable);
       });
@@ -96,22 +63,15 @@ function useReachability(isConfigured: boolean) {
     }
 
     probe();
+    const stopListening = onServerAnswer(setReachable);
     const unsubscribeState = useAppStateStore.subscribe((state, previous) => {
       if (state.isOnline !== previous.isOnline) schedule();
-    });
-    // The new client is made right after the settings are written: look once that is done.
-    const unsubscribeConfig = useConfigStore.subscribe((state, previous) => {
-      if (state.apiBaseUrl === previous.apiBaseUrl && state.apiToken === previous.apiToken) return;
-      clearTimeout(followTimer);
-      followTimer = setTimeout(follow, 0);
     });
     return () => {
       stopped = true;
       clearTimeout(probeTimer);
-      clearTimeout(followTimer);
+      stopListening();
       unsubscribeState();
-      unsubscribeConfig();
-      unwatch();
     };
   }, [isConfigured]);
 }
