@@ -26,17 +26,7 @@ export const UNREADABLE_ROW_MESSAGE = 'The stored request cannot be read';
 
 /** What can be shown of a row whose stored JSON is damaged. */
 function unreadableRequest(row: QueueRow, reason: string): QueuedRequest {
-  return {
-    id: row.id,
-    url: row.url,
-    method: row.method,
-    timestamp: row.timestamp,
-    retryCount: row.retry_count ?? 0,
-    maxRetries: row.max_retries ?? 3,
-    status: 'conflict',
-    error: reason,
-    conflictData: { conflictReason: reason },
-  };
+  return { ...plainColumns(row), status: 'conflict', error: reason, conflictData: { conflictReason: reason } };
 }
 
 export interface ReplayRequest {
@@ -100,9 +90,9 @@ export function replayOutcome(error: unknown): ReplayOutcome {
   return 'refused';
 }
 
-/** A stored row as a request; a row whose stored JSON cannot be read throws. */
-function toRequest(row: QueueRow): QueuedRequest {
-  const request: QueuedRequest = {
+/** The columns of a row that hold no JSON. */
+function plainColumns(row: QueueRow): QueuedRequest {
+  return {
     id: row.id,
     url: row.url,
     method: row.method,
@@ -111,6 +101,11 @@ function toRequest(row: QueueRow): QueuedRequest {
     maxRetries: row.max_retries ?? 3,
     status: row.status,
   };
+}
+
+/** A stored row as a request; a row whose stored JSON cannot be read throws. */
+function toRequest(row: QueueRow): QueuedRequest {
+  const request = plainColumns(row);
   if (row.data != null) request.data = parseJson(row.data);
   if (row.headers != null) request.headers = parseJson(row.headers) as Record<string, string>;
   if (row.error != null) request.error = row.error;

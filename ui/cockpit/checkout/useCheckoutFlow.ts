@@ -6,6 +6,7 @@ import { useCallback, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText, isNetworkError } from '../../core/api/errors';
+import { keyHeaders } from '../../core/api/idempotency';
 import { createMovement, movementBody } from '../../core/api/operations/createMovement';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import { useSettingsStore } from '../../core/stores/settingsStore';
@@ -85,7 +86,7 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
             url: MOVEMENTS_URL,
             method: 'POST',
             data: movementBody(planned.request),
-            headers: { 'Idempotency-Key': planned.key },
+            headers: keyHeaders(planned.key),
             retryCount: 0,
             maxRetries: 3,
             status: 'pending',

@@ -5,10 +5,10 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText, isNetworkError } from '../../core/api/errors';
-import { IDEMPOTENCY_HEADER, PayloadKey } from '../../core/api/idempotency';
+import { keyHeaders, PayloadKey } from '../../core/api/idempotency';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { getRenterOpenRentals } from '../../core/api/operations/getRenterOpenRentals';
-import { returnLines, returnLinesBody as requestBody, returnLinesPath, type ReturnLineInput } from '../../core/api/operations/returnLines';
+import { returnLines, returnLinesPath, returnLinesRequest, type ReturnLineInput } from '../../core/api/operations/returnLines';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import type { FlowCallbacks, ReturnFlow, ReturnLineField, ReturnLineState } from '../flowTypes';
 import { useCockpitServices } from '../services';
@@ -97,7 +97,6 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
   const reset = useCallback(() => {
     setRentals([]);
     cancelReturn();
-    setNoRentalsMessage('');
   }, [cancelReturn, setRentals]);
 
   const addEntry = useActivityLogStore((s) => s.addEntry);
@@ -128,8 +127,8 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
         {
           url: returnLinesPath(rentalRef(rental)),
           method: 'POST',
-          data: requestBody(lines, note),
-          headers: { [IDEMPOTENCY_HEADER]: key },
+          data: returnLinesRequest(lines, note),
+          headers: keyHeaders(key),
           retryCount: 0,
           maxRetries: 3,
           status: 'pending',

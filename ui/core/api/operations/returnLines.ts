@@ -27,7 +27,7 @@ export interface ReturnLinesBody {
 }
 
 /** The body exactly as `returnLines` posts it. */
-export function returnLinesBody(lines: ReturnLineInput[], note?: string): ReturnLinesBody {
+export function returnLinesRequest(lines: ReturnLineInput[], note?: string): ReturnLinesBody {
   const remark = note?.trim();
   return remark ? { lines, note: remark } : { lines };
 }
@@ -38,7 +38,7 @@ export async function returnLines(
   lines: ReturnLineInput[],
   options: WriteOptions & { note?: string } = {},
 ): Promise<ReturnLinesAnswer> {
-  const { data } = await getApiClient().post(returnLinesPath(movementKey), returnLinesBody(lines, options.note), {
+  const { data } = await getApiClient().post(returnLinesPath(movementKey), returnLinesRequest(lines, options.note), {
     headers: keyHeaders(options.idempotencyKey),
   });
   return data as ReturnLinesAnswer;
