@@ -18,6 +18,7 @@ import { ModeTabs } from './screen/ModeTabs';
 import { OpenRentalsDrawer, RightColumn } from './screen/OpenRentalsColumn';
 import { RenterColumn } from './screen/RenterColumn';
 import { SuccessOverlay } from './screen/SuccessOverlay';
+import { useScannerPort } from '../core/scanning/scannerPort';
 import { useCockpitServices } from './services';
 import { ActivityList } from './side/ActivityList';
 import { OpenRentalsList } from './side/OpenRentalsList';
@@ -25,6 +26,7 @@ import { useOpenRentals } from './side/useOpenRentals';
 
 export function CockpitScreen() {
   const services = useCockpitServices();
+  const scanner = useScannerPort();
   const showSaleMode = useSettingsStore((s) => s.showSaleMode);
   const showConsumptionMode = useSettingsStore((s) => s.showConsumptionMode);
   const printEnabled = useSettingsStore((s) => s.printEnabled);
@@ -52,9 +54,9 @@ export function CockpitScreen() {
     onPrintLabel: ops.onPrintLabel,
     printEnabled: () => useSettingsStore.getState().printEnabled,
   });
-  services.useScanner({
+  scanner.useScanner({
     onScan: (code) => {
-      services.recordScan?.(code);
+      scanner.recordScan(code);
       void handleScan(code);
     },
     enabled: true,

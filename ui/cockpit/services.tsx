@@ -1,6 +1,7 @@
-// What the cockpit needs from the rest of the application: the scanner, the tones, the offline
-// queue and the print dialogs. The cockpit states the contract; the application joins the real
-// services to it (ui/app), tests join stand-ins.
+// What the cockpit needs from the rest of the application besides the scanner (which every
+// scanning screen reaches through core's scanner port): the offline queue and the print dialogs.
+// The cockpit states the contract; the application joins the real services to it (ui/app), tests
+// join stand-ins.
 import { createContext, useContext, type ComponentType } from 'react';
 import type { LabelTarget } from '../core/lib/labelTarget';
 
@@ -32,16 +33,10 @@ export interface LabelDialogsProps {
 }
 
 export interface CockpitServices {
-  /** Binds the scanner while the cockpit is shown: every scanned code goes to `onScan`. */
-  useScanner: (options: { onScan: (code: string) => void; enabled?: boolean }) => unknown;
-  /** Each tone sounds only when the sound setting is on. */
-  tones: { success: () => void; error: () => void; itemAdded: () => void };
   /** Queues a write and says so by toast; resolves with whether it was queued. Never rejects. */
   enqueue: (request: QueuedWrite, texts: QueueTexts) => Promise<boolean>;
   /** The single-label and batch print dialogs. */
   LabelDialogs: ComponentType<LabelDialogsProps>;
-  /** Diagnostic record of a delivered scan (tests and benchmarks read it). */
-  recordScan?: (code: string) => void;
 }
 
 const CockpitServicesContext = createContext<CockpitServices | null>(null);

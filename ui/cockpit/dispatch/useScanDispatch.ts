@@ -8,7 +8,7 @@ import { scanCode } from '../../core/api/operations/scanCode';
 import type { LabelTarget } from '../../core/lib/labelTarget';
 import type { AddCandidate, CockpitRenter, ReturnFlow } from '../flowTypes';
 import type { CockpitMode } from '../modes';
-import { useCockpitServices } from '../services';
+import { useScannerPort } from '../../core/scanning/scannerPort';
 import { decideScan } from './scanDecision';
 
 export interface ScanDispatchDeps {
@@ -31,7 +31,7 @@ const ALSO_HELD_BY_DURATION_MS = 6000;
  */
 export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promise<void> {
   const { t } = useTranslation();
-  const { tones } = useCockpitServices();
+  const { tones } = useScannerPort();
   const latest = useRef({ deps, t, tones });
   latest.current = { deps, t, tones };
 

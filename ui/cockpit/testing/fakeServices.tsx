@@ -2,6 +2,7 @@
 // queued writes are recorded, the print dialogs show what they would print.
 import { act, type ReactNode } from 'react';
 import { vi } from 'vitest';
+import { ScannerPortProvider, type ScannerPort } from '../../core/scanning/scannerPort';
 import { CockpitServicesProvider, type CockpitServices, type LabelDialogsProps } from '../services';
 
 function FakeLabelDialogs({ dialog, target, onClose }: LabelDialogsProps) {
@@ -23,9 +24,10 @@ export function fakeCockpitServices() {
       onScan = options.onScan;
     }),
     tones: { success: vi.fn(), error: vi.fn(), itemAdded: vi.fn() },
+    recordScan: vi.fn(),
     enqueue: vi.fn(async () => true),
     LabelDialogs: FakeLabelDialogs,
-  } satisfies CockpitServices;
+  } satisfies CockpitServices & ScannerPort;
   return {
     services,
     /** Delivers a code as the scanner would, and lets its dispatch run to its end. */
@@ -35,7 +37,11 @@ export function fakeCockpitServices() {
       await act(async () => deliver(code));
     },
     wrap(children: ReactNode) {
-      return <CockpitServicesProvider value={services}>{children}</CockpitServicesProvider>;
+      return (
+        <ScannerPortProvider value={services}>
+          <CockpitServicesProvider value={services}>{children}</CockpitServicesProvider>
+        </ScannerPortProvider>
+      );
     },
   };
 }
