@@ -25,6 +25,9 @@ fi
 suite "real-window end-to-end tests (WebKitWebDriver + Xvfb)" \
   xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- \
   node --test --test-concurrency=1 --test-reporter=spec "$ROOT"/tests/e2e/
+suite "Debian packages (cpack, dpkg-deb, apt --simulate, the installed kiosk)" \
+  bash -c 'scripts/package.sh && xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- \
+    node --test --test-concurrency=1 --test-reporter=spec tests/package/'
 
 echo
 if ((${#failed[@]})); then

@@ -1,5 +1,8 @@
 #include <cstring>
+#include <iostream>
 
+#include "commands/provisioning.h"
+#include "core/app_identity.h"
 #include "core/crash_recorder.h"
 #include "core/known_folders.h"
 #include "platform/platform.h"
@@ -12,5 +15,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }
+
+  // Before the page starts, so that a PC-wide provisioning file is applied at this first start.
+  const auto& folders = options.folders;
+  auto adopted = kelvora::commands::adopt_system_provisioning(
+      kelvora::commands::system_provisioning_places(folders.system_config, kelvora::kAppId), folders.app_data);
+  if (!adopted.ok()) std::cerr << "provisioning: " << adopted.error() << '\n';
+
   return kelvora::platform::run_kiosk(argc, argv, options);
 }

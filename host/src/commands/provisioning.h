@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/result.h"
+
 namespace kelvora::commands {
 
 inline constexpr std::string_view kProvisioningFileName = "provisioning.json";
@@ -13,5 +15,25 @@ inline constexpr std::string_view kProvisioningFileName = "provisioning.json";
 // the per-user application folder. A folder that is unknown (empty) is left out.
 std::vector<std::filesystem::path> provisioning_places(const std::optional<std::filesystem::path>& program_folder,
                                                        const std::optional<std::filesystem::path>& app_folder);
+
+// Where an administrator drops one provisioning file for every kiosk user of a PC:
+// <folder>/<app id>/provisioning.json in each system configuration folder, in order.
+std::vector<std::filesystem::path> system_provisioning_places(const std::vector<std::filesystem::path>& config_folders,
+                                                              std::string_view app_id);
+
+// Marker in the per-user folder: the system-wide file was taken over once (its text names the
+// file it came from). Removing the user's folder resets it with everything else.
+inline constexpr std::string_view kSystemProvisioningMarker = ".system-provisioning-adopted";
+
+enum class Adoption { nothing_to_do, copied, user_file_kept };
+
+// At a user's first start, copies the first system-wide provisioning file that exists into the
+// user's application folder, readable by the user alone, where the kiosk applies and deletes it
+// like one dropped there by hand; the system file stays for the PC's other users. It happens
+// once per user: a marker remembers it. A provisioning file already in the user's folder wins
+// and is left as it is. Nothing is marked while no system file exists, or when the copy fails
+// (the next start tries again).
+Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::path>& system_places,
+                                           const std::filesystem::path& app_folder);
 
 }  // namespace kelvora::commands

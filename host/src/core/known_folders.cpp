@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "core/app_identity.h"
 
@@ -20,6 +21,20 @@ std::filesystem::path home() {
   return h.empty() ? std::filesystem::path("/") : h;
 }
 
+std::vector<std::filesystem::path> config_dirs() {
+  std::vector<std::filesystem::path> dirs;
+  const char* value = std::getenv("XDG_CONFIG_DIRS");
+  std::string_view list = value != nullptr ? value : "";
+  while (!list.empty()) {
+    const auto end = list.find(':');
+    const auto entry = list.substr(0, end);
+    if (!entry.empty() && entry.front() == '/') dirs.emplace_back(entry);
+    list = end == std::string_view::npos ? std::string_view{} : list.substr(end + 1);
+  }
+  if (dirs.empty()) dirs.emplace_back("/etc/xdg");
+  return dirs;
+}
+
 }  // namespace
 
 std::filesystem::path temp_folder() {
@@ -33,7 +48,7 @@ KnownFolders KnownFolders::from_environment() {
   auto cache = env_path("XDG_CACHE_HOME");
   if (cache.empty()) cache = home() / ".cache";
   const std::string id(kAppId);
-  return KnownFolders{data / id, cache / id, temp_folder()};
+  return KnownFolders{data / id, cache / id, temp_folder(), config_dirs()};
 }
 
 }  // namespace kelvora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace kelvora {
 
@@ -10,6 +11,9 @@ struct KnownFolders {
   std::filesystem::path app_data;   // $XDG_DATA_HOME/<app id>: provisioning file, databases, profile
   std::filesystem::path app_cache;  // $XDG_CACHE_HOME/<app id>: web cache
   std::filesystem::path temp;       // $TMPDIR or /tmp: crash log, label files
+  // $XDG_CONFIG_DIRS or /etc/xdg, most important first: where an administrator puts settings
+  // for every user of the PC.
+  std::vector<std::filesystem::path> system_config;
 
   static KnownFolders from_environment();
 };

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "bridge/commands.h"
 #include "bridge/dispatcher.h"
 #include "commands/label_print.h"
+#include "commands/provisioning.h"
 #include "native_commands_linux.h"
 #include "platform/native_parts.h"
 #include "test_support.h"
@@ -386,3 +388,90 @@ TEST(RunProgram, NoShellAndNoInput) {
 }
 
 }  // namespace
+
+// --- a provisioning file dropped once for every user of the PC ---------------------------------
+
+namespace system_provisioning {
+
+using kelvora::commands::Adoption;
+using kelvora::commands::adopt_system_provisioning;
+using kelvora::commands::kSystemProvisioningMarker;
+using kelvora::commands::system_provisioning_places;
+namespace fs = std::filesystem;
+
+void put(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+}
+
+TEST(SystemProvisioning, PlacesFollowTheConfigurationFolders) {
+  EXPECT_EQ(system_provisioning_places({"/etc/xdg", "/opt/site"}, "com.kelvora.kiosk"),
+            (std::vector<fs::path>{"/etc/xdg/com.kelvora.kiosk/provisioning.json",
+                                   "/opt/site/com.kelvora.kiosk/provisioning.json"}));
+}
+
+TEST(SystemProvisioning, FirstStartCopiesTheFirstSystemFileOnceAndPrivately) {
+  kelvora::testing::TempDir dir;
+  const auto site = dir.path() / "site" / "provisioning.json";
+  const auto vendor = dir.path() / "vendor" / "provisioning.json";
+  const auto user = dir.path() / "home" / "app";
+  put(site, R"({"version":1,"apiBaseUrl":"https://site"})");
+  put(vendor, R"({"version":1,"apiBaseUrl":"https://vendor"})");
+  const std::vector<fs::path> places{dir.path() / "missing" / "provisioning.json", site, vendor};
+
+  auto first = adopt_system_provisioning(places, user);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value(), Adoption::copied);
+  EXPECT_EQ(kelvora::testing::read_text(user / "provisioning.json"), R"({"version":1,"apiBaseUrl":"https://site"})");
+  // It holds the API token: only the kiosk user may read it.
+  EXPECT_EQ(fs::status(user / "provisioning.json").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(user).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+
+  // The kiosk applies and deletes its copy; later starts must not bring it back.
+  fs::remove(user / "provisioning.json");
+  auto again = adopt_system_provisioning(places, user);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), Adoption::nothing_to_do);
+  EXPECT_FALSE(fs::exists(user / "provisioning.json"));
+  EXPECT_TRUE(fs::exists(site)) << "the system file stays for the PC's other users";
+}
+
+TEST(SystemProvisioning, WaitsForAFileAndKeepsOneDroppedForTheUser) {
+  kelvora::testing::TempDir dir;
+  const auto site = dir.path() / "site" / "provisioning.json";
+  const auto user = dir.path() / "app";
+
+  auto none = adopt_system_provisioning({site}, user);
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none.value(), Adoption::nothing_to_do);
+  EXPECT_FALSE(fs::exists(user / kSystemProvisioningMarker)) << "a file dropped later must still be taken";
+
+  put(site, "fleet");
+  put(user / "provisioning.json", "this counter's own");
+  auto kept = adopt_system_provisioning({site}, user);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept.value(), Adoption::user_file_kept);
+  EXPECT_EQ(kelvora::testing::read_text(user / "provisioning.json"), "this counter's own");
+}
+
+TEST(SystemProvisioning, AFailedCopyIsTriedAgainAtTheNextStart) {
+  kelvora::testing::TempDir dir;
+  const auto site = dir.path() / "site" / "provisioning.json";
+  const auto user = dir.path() / "app";
+  fs::create_directories(site);  // unreadable as a file
+
+  auto failed = adopt_system_provisioning({site}, user);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().find(site.string()), std::string::npos) << failed.error();
+  EXPECT_FALSE(fs::exists(user / "provisioning.json"));
+  EXPECT_FALSE(fs::exists(user / kSystemProvisioningMarker));
+
+  fs::remove(site);
+  put(site, "fleet");
+  auto copied = adopt_system_provisioning({site}, user);
+  ASSERT_TRUE(copied.ok()) << copied.error();
+  EXPECT_EQ(copied.value(), Adoption::copied);
+  EXPECT_EQ(kelvora::testing::read_text(user / "provisioning.json"), "fleet");
+}
+
+}  // namespace system_provisioning

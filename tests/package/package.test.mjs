@@ -1,0 +1,251 @@
+// The Debian packages as an administrator meets them: what they declare and hold, an install
+// that apt accepts, and the installed kiosk run for real (unpacked into a scratch root): on X11
+// with a PC-wide provisioning file, its crash records named through the debug package, and the
+// counter session under a Wayland kiosk compositor.
+//
+// Needs the packages (scripts/package.sh), a display (Xvfb) and a session bus; the crash and
+// session checks need root (a private mount namespace; a session user other than root).
+import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { chmodSync, chownSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, describe, test } from 'node:test';
+import { readPng } from './png.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const PACKAGES = process.env.KELVORA_PACKAGES || join(ROOT, 'build/packages');
+const VERSION = /project\(kelvora_kiosk VERSION ([\d.]+)/.exec(readFileSync(join(ROOT, 'CMakeLists.txt'), 'utf8'))[1];
+
+function packageFile(pattern) {
+  const name = readdirSync(PACKAGES).find((n) => pattern.test(n));
+  assert.ok(name, `no package matching ${pattern} in ${PACKAGES}`);
+  return join(PACKAGES, name);
+}
+const KIOSK_DEB = packageFile(/^kelvora-kiosk_[\d.]+_amd64\.deb$/);
+const DEBUG_DEB = packageFile(/^kelvora-kiosk-dbgsym_[\d.]+_amd64\.ddeb$/);
+const DEMO_DEB = packageFile(/^kelvora-kiosk-demo_[\d.]+_amd64\.deb$/);
+
+// What dpkg would put on the PC, unpacked where it touches nothing of this machine.
+const SCRATCH = mkdtempSync(join(tmpdir(), 'kelvora-installed-'));
+chmodSync(SCRATCH, 0o755);
+for (const deb of [KIOSK_DEB, DEBUG_DEB, DEMO_DEB]) execFileSync('dpkg-deb', ['-x', deb, SCRATCH]);
+const INSTALLED = join(SCRATCH, 'usr/bin/kelvora-kiosk');
+process.env.KELVORA_KIOSK_BINARY = INSTALLED;
+process.env.KELVORA_DEMO_SERVER_BINARY = join(SCRATCH, 'usr/bin/kelvora-demo-server');
+const { ARTIFACTS, launchKiosk, makeProfile } = await import('../e2e/lib/kiosk.mjs');
+const { startDemoServer } = await import('../e2e/lib/demoServer.mjs');
+const { startKeyring, until } = await import('../e2e/lib/services.mjs');
+after(() => rmSync(SCRATCH, { recursive: true, force: true }));
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const isRoot = process.getuid() === 0;
+
+/** The control fields of a package. */
+function fields(deb) {
+  const out = {};
+  let key;
+  for (const line of execFileSync('dpkg-deb', ['-f', deb], { encoding: 'utf8' }).split('\n')) {
+    const m = /^([\w-]+): ?(.*)$/.exec(line);
+    if (m) out[(key = m[1])] = m[2];
+    else if (key && line.startsWith(' ')) out[key] += `\n${line}`;
+  }
+  return out;
+}
+const names = (list = '') => list.split(',').map((d) => d.trim().split(/[\s(|]/)[0]);
+
+/** A PC-wide configuration folder holding a provisioning file for `server`. */
+function systemProvisioning(server, settings = {}) {
+  const etc = mkdtempSync(join(tmpdir(), 'kelvora-etc-'));
+  chmodSync(etc, 0o755);
+  mkdirSync(join(etc, 'com.kelvora.kiosk'), { mode: 0o755 });
+  const file = join(etc, 'com.kelvora.kiosk/provisioning.json');
+  writeFileSync(file, JSON.stringify({ version: 1, apiBaseUrl: server.origin, apiToken: server.token, ...settings }), { mode: 0o644 });
+  return { etc, file };
+}
+
+describe('what the packages declare', () => {
+  test('names, version and dependencies', () => {
+    const kiosk = fields(KIOSK_DEB);
+    assert.equal(kiosk.Package, 'kelvora-kiosk');
+    assert.equal(kiosk.Version, VERSION);
+    assert.equal(kiosk.Architecture, 'amd64');
+    const depends = names(kiosk.Depends);
+    for (const library of ['libwebkit2gtk-4.1-0', 'libsecret-1-0', 'libcurl4', 'libcups2', 'libsqlite3-0']) {
+      assert.ok(depends.includes(library), `Depends lacks ${library}: ${kiosk.Depends}`);
+    }
+    for (const wanted of ['gnome-keyring', 'cups-client', 'cage']) {
+      assert.ok(names(kiosk.Recommends).includes(wanted), `Recommends lacks ${wanted}: ${kiosk.Recommends}`);
+    }
+    const debug = fields(DEBUG_DEB);
+    assert.equal(debug.Package, 'kelvora-kiosk-dbgsym');
+    assert.match(debug.Depends, new RegExp(`kelvora-kiosk \\(= ${VERSION.replaceAll('.', '\\.')}\\)`));
+    const demo = fields(DEMO_DEB);
+    assert.equal(demo.Package, 'kelvora-kiosk-demo');
+    assert.ok(names(demo.Depends).includes('libsqlite3-0'), demo.Depends);
+  });
+
+  test('apt would install all three on this system', () => {
+    const run = spawnSync('apt-get', ['install', '--simulate', '-q', KIOSK_DEB, DEBUG_DEB, DEMO_DEB], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stdout + run.stderr);
+    for (const name of ['kelvora-kiosk', 'kelvora-kiosk-dbgsym', 'kelvora-kiosk-demo']) {
+      assert.match(run.stdout, new RegExp(`^Inst ${name} `, 'm'));
+    }
+  });
+
+  test('the desktop entry is valid and starts the installed program with its icon', () => {
+    const entry = join(SCRATCH, 'usr/share/applications/kelvora-kiosk.desktop');
+    const check = spawnSync('desktop-file-validate', [entry], { encoding: 'utf8' });
+    assert.equal(check.status, 0, check.stdout + check.stderr);
+    const text = readFileSync(entry, 'utf8');
+    assert.match(text, /^Exec=kelvora-kiosk$/m);
+    assert.match(text, /^Icon=kelvora-kiosk$/m);
+    assert.ok(existsSync(join(SCRATCH, 'usr/share/icons/hicolor/scalable/apps/kelvora-kiosk.svg')));
+    for (const file of ['usr/libexec/kelvora-kiosk/kiosk-session', 'usr/sbin/kelvora-kiosk-setup-session']) {
+      assert.ok(statSync(join(SCRATCH, file)).mode & 0o111, `${file} is not executable`);
+    }
+  });
+});
+
+describe('the installed program', () => {
+  test('is stripped, its debug information in the debug package under its build id', (t) => {
+    const sections = execFileSync('readelf', ['-S', '-W', INSTALLED], { encoding: 'utf8' });
+    assert.doesNotMatch(sections, /\.debug_info|\.symtab/);
+    const id = /Build ID: ([0-9a-f]+)/.exec(execFileSync('readelf', ['-n', INSTALLED], { encoding: 'utf8' }))[1];
+    const debugFile = join(SCRATCH, 'usr/lib/debug/.build-id', id.slice(0, 2), `${id.slice(2)}.debug`);
+    assert.match(execFileSync('readelf', ['-S', '-W', debugFile], { encoding: 'utf8' }), /\.debug_info/);
+    t.diagnostic(`installed kiosk ${statSync(INSTALLED).size} bytes, debug file ${statSync(debugFile).size} bytes`);
+  });
+
+  test('its crash records name our functions and lines once the debug package is there', { skip: !isRoot && 'needs root' }, () => {
+    // The kiosk is made to fault once its window is up. The second run sees the unpacked
+    // debug package at /usr/lib/debug, in a mount namespace of its own.
+    const crash = (withDebug) => {
+      const tmp = mkdtempSync(join(tmpdir(), 'kelvora-crash-'));
+      const script = withDebug
+        ? 'mkdir -p /usr/lib/debug && mount --bind "$0" /usr/lib/debug && exec timeout -s SEGV 8 "$1"'
+        : 'exec timeout -s SEGV 8 "$1"';
+      spawnSync('unshare', ['--mount', '--propagation', 'private', 'sh', '-c', script, join(SCRATCH, 'usr/lib/debug'), INSTALLED], {
+        env: { ...process.env, TMPDIR: tmp, HOME: tmp, XDG_DATA_HOME: join(tmp, 'data'), XDG_CACHE_HOME: join(tmp, 'cache') },
+        stdio: 'ignore',
+      });
+      const log = join(tmp, 'kelvora-kiosk/panic.log');
+      const record = existsSync(log) ? readFileSync(log, 'utf8') : '';
+      rmSync(tmp, { recursive: true, force: true });
+      assert.match(record, /=== Kelvora kiosk panic @ epoch=\d+ ===/, 'no crash record');
+      return record;
+    };
+    assert.doesNotMatch(crash(false), /main\.cpp:\d+/);
+    assert.match(crash(true), /main\.cpp:\d+/);
+  });
+
+  test('an installed kiosk takes the PC-wide provisioning file at its first start', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'kelvora-installed-server-'));
+    const server = await startDemoServer(dir, 'installed-kiosk-token');
+    const { etc, file } = systemProvisioning(server, { language: 'en' });
+    const profile = makeProfile('installed');
+    const keyring = await startKeyring(profile);
+    try {
+      const kiosk = await launchKiosk(profile, { env: { ...keyring.env, XDG_CONFIG_DIRS: etc } });
+      try {
+        await kiosk.session.waitFor('return location.pathname === "/cockpit" && !!document.querySelector("[data-testid=cockpit]")', 30000);
+      } finally {
+        await kiosk.close();
+      }
+      assert.ok((await server.log()).some((e) => e.status === 200), 'the kiosk never reached the server with its token');
+      assert.ok(!existsSync(join(profile.appData, 'provisioning.json')), 'the copy was not consumed');
+      assert.equal(readFileSync(join(profile.appData, '.system-provisioning-adopted'), 'utf8').trim(), file);
+      assert.ok(existsSync(file), 'the PC-wide file must stay for other users');
+    } finally {
+      await keyring.stop();
+      profile.remove();
+      await server.stop();
+      rmSync(etc, { recursive: true, force: true });
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('the counter session', () => {
+  // The session runs as "nobody": compositors refuse root, and nothing else of a test machine
+  // runs as that user, so whatever it leaves is ours to stop.
+  const NOBODY = 65534;
+
+  test('shows the configured kiosk full screen under a Wayland kiosk compositor and restarts it', { skip: !isRoot && 'needs root', timeout: 240000 }, async (t) => {
+    const dir = mkdtempSync(join(tmpdir(), 'kelvora-session-'));
+    chmodSync(dir, 0o755);
+    const server = await startDemoServer(dir, 'session-token');
+    const { etc } = systemProvisioning(server, { language: 'en' });
+    const home = join(dir, 'home');
+    const runtime = join(dir, 'runtime');
+    const credentials = join(dir, 'credentials');
+    for (const d of [home, runtime, credentials]) mkdirSync(d, { mode: 0o700 });
+    writeFileSync(join(credentials, 'keyring-password'), 'session-keyring-password');
+    for (const p of [home, runtime, credentials, join(credentials, 'keyring-password')]) chownSync(p, NOBODY, NOBODY);
+    const env = {
+      PATH: process.env.PATH,
+      HOME: home,
+      XDG_RUNTIME_DIR: runtime,
+      XDG_CONFIG_DIRS: etc,
+      CREDENTIALS_DIRECTORY: credentials,
+      KELVORA_COMPOSITOR: 'sway',
+      WLR_BACKENDS: 'headless',
+      WLR_RENDERER: 'pixman',
+      WLR_LIBINPUT_NO_DEVICES: '1',
+    };
+    const asNobody = ['--reuid', String(NOBODY), '--regid', String(NOBODY), '--clear-groups'];
+    const output = [];
+    const session = spawn('setpriv', [...asNobody, join(SCRATCH, 'usr/libexec/kelvora-kiosk/kiosk-session')], {
+      env,
+      detached: true,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    session.stdout.on('data', (d) => output.push(d));
+    session.stderr.on('data', (d) => output.push(d));
+    const kioskPids = () =>
+      spawnSync('pgrep', ['-u', String(NOBODY), '-x', 'kelvora-kiosk'], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+    try {
+      await until(
+        async () => (await server.log()).some((e) => e.path.startsWith('/movements') && e.status === 200),
+        'the kiosk in the session to load the cockpit from the server',
+        120000,
+      ).catch((e) => assert.fail(`${e.message}\n--- session ---\n${Buffer.concat(output)}`));
+      await sleep(4000);
+      const socket = readdirSync(runtime).find((n) => /^wayland-\d+$/.test(n));
+      assert.ok(socket, 'no Wayland socket in the session');
+      const shot = join(home, 'session.png');
+      execFileSync('setpriv', [...asNobody, 'grim', shot], { env: { ...env, WAYLAND_DISPLAY: socket } });
+      mkdirSync(ARTIFACTS, { recursive: true });
+      copyFileSync(shot, join(ARTIFACTS, 'kiosk-session.png'));
+
+      // Full screen: the compositor's black background shows nowhere; and a page was painted,
+      // not an empty window.
+      const png = readPng(shot);
+      const colours = new Set();
+      for (let y = 0; y < png.height; y += 8) {
+        for (let x = 0; x < png.width; x += 8) {
+          const [r, g, b] = png.at(x, y);
+          assert.ok(r + g + b > 0, `background shows at ${x},${y}: the kiosk does not fill the screen`);
+          colours.add((r << 16) | (g << 8) | b);
+        }
+      }
+      assert.ok(colours.size > 20, `only ${colours.size} colours on the screen: nothing was painted`);
+      t.diagnostic(`screenshot ${png.width}x${png.height}, ${colours.size} colours: build/e2e/kiosk-session.png`);
+
+      // The kiosk ends (here: killed); the session starts it again.
+      const [first] = kioskPids();
+      assert.ok(first, 'no kiosk process in the session');
+      process.kill(Number(first), 'SIGKILL');
+      await until(() => kioskPids().some((p) => p !== first), 'the session to start the kiosk again', 30000);
+    } finally {
+      try {
+        process.kill(-session.pid, 'SIGKILL');
+      } catch {}
+      spawnSync('pkill', ['-KILL', '-u', String(NOBODY)]);
+      await server.stop();
+      rmSync(etc, { recursive: true, force: true });
+      rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
+  });
+});
