@@ -10,4 +10,9 @@ cmake --build "$BUILD" -j"$(nproc)" --target kelvora-kiosk kelvora-demo-server
 rm -rf "$OUT"
 (cd "$BUILD" && cpack -G DEB --config CPackConfig.cmake -B "$OUT" >/dev/null)
 rm -rf "$OUT/_CPack_Packages"
+# CPack names the debug package .ddeb; apt installs local files only by the name .deb, and it is
+# an ordinary Debian package (as Debian's own -dbgsym packages are).
+for ddeb in "$OUT"/*.ddeb; do
+  if [ -e "$ddeb" ]; then mv "$ddeb" "${ddeb%.ddeb}.deb"; fi
+done
 ls -l "$OUT"

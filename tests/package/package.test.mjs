@@ -15,7 +15,7 @@ import { after, describe, test } from 'node:test';
 import { readPng } from './png.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const PACKAGES = process.env.KELVORA_PACKAGES || join(ROOT, 'build/packages');
+const PACKAGES = resolve(process.env.KELVORA_PACKAGES || join(ROOT, 'build/packages'));
 const VERSION = /project\(kelvora_kiosk VERSION ([\d.]+)/.exec(readFileSync(join(ROOT, 'CMakeLists.txt'), 'utf8'))[1];
 
 function packageFile(pattern) {
@@ -24,7 +24,7 @@ function packageFile(pattern) {
   return join(PACKAGES, name);
 }
 const KIOSK_DEB = packageFile(/^kelvora-kiosk_[\d.]+_amd64\.deb$/);
-const DEBUG_DEB = packageFile(/^kelvora-kiosk-dbgsym_[\d.]+_amd64\.ddeb$/);
+const DEBUG_DEB = packageFile(/^kelvora-kiosk-dbgsym_[\d.]+_amd64\.deb$/);
 const DEMO_DEB = packageFile(/^kelvora-kiosk-demo_[\d.]+_amd64\.deb$/);
 
 // What dpkg would put on the PC, unpacked where it touches nothing of this machine.
@@ -72,7 +72,9 @@ describe('what the packages declare', () => {
     assert.equal(kiosk.Version, VERSION);
     assert.equal(kiosk.Architecture, 'amd64');
     const depends = names(kiosk.Depends);
-    for (const library of ['libwebkit2gtk-4.1-0', 'libsecret-1-0', 'libcurl4', 'libcups2', 'libsqlite3-0']) {
+    // Printing goes through the CUPS client programs (lp, lpstat), hence a recommendation of
+    // cups-client rather than a library dependency.
+    for (const library of ['libwebkit2gtk-4.1-0', 'libsecret-1-0', 'libcurl4', 'libsqlite3-0']) {
       assert.ok(depends.includes(library), `Depends lacks ${library}: ${kiosk.Depends}`);
     }
     for (const wanted of ['gnome-keyring', 'cups-client', 'cage']) {

@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
 
     httplib::Server api;
     api.set_payload_max_length(1 << 20);
+    // Answers leave at once: with Nagle's algorithm a kept-alive client waits ~40 ms for the
+    // delayed ACK of every small answer, which would make the demo server, not the kiosk, set
+    // the pace of a replay.
+    api.set_tcp_nodelay(true);
     demo::install_json_errors(api);
     service.install(api);
     int api_port = bind_loopback(api, options.port);
@@ -154,6 +158,7 @@ int main(int argc, char** argv) {
     int admin_port = -1;
     if (options.admin_port) {
         admin.set_payload_max_length(1 << 16);
+        admin.set_tcp_nodelay(true);
         demo::install_json_errors(admin);
         demo::install_admin(admin, *inventory, faults, log);
         admin_port = bind_loopback(admin, *options.admin_port);

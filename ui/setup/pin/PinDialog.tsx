@@ -45,11 +45,23 @@ export function PinDialog({ open, onClose, onSuccess, expectedPin, title, descri
     timer.current = setTimeout(() => focusBox(0), delayMs);
   };
 
-  // Every opening starts empty, without an error, with the first box focused.
+  // Every opening starts empty and without an error. Reset while rendering the opening itself:
+  // an effect would run after the reopened dialog was painted, showing the previous PIN and
+  // swallowing keypad presses until then.
+  const [shownOpen, setShownOpen] = useState(open);
+  const [shownCount, setShownCount] = useState(count);
+  if (open !== shownOpen || count !== shownCount) {
+    setShownOpen(open);
+    setShownCount(count);
+    if (open) {
+      setDigits(Array<string>(count).fill(''));
+      setError(false);
+    }
+  }
+
+  // Each opening focuses the first box.
   useEffect(() => {
     if (!open) return;
-    setDigits(Array<string>(count).fill(''));
-    setError(false);
     focusFirstLater(FOCUS_ON_OPEN_MS);
     return () => clearTimeout(timer.current);
   }, [open, count]);
@@ -66,6 +78,8 @@ export function PinDialog({ open, onClose, onSuccess, expectedPin, title, descri
       return;
     }
     if (next.join('') === expectedPin) {
+      // The PIN does not stay in the dialog's state once used.
+      setDigits(Array<string>(count).fill(''));
       onSuccess();
       onClose();
       return;
