@@ -103,3 +103,25 @@ export async function dismissSuccess(session) {
   await session.execute('document.querySelector("[role=alertdialog]")?.click();');
   await waitForPage(session, 'return !document.querySelector("[role=alertdialog]") && !document.querySelector("[data-testid=selected-renter]");', 'the counter to start over');
 }
+
+/**
+ * Waits until the cart whose heading starts with `heading` (the localised "Cart (") lists exactly
+ * `lines`, each [name, quantity], in this order.
+ */
+export function cartLinesAre(session, heading, lines) {
+  return waitForPage(
+    session,
+    `const [heading, lines] = arguments;
+     const cart = [...document.querySelectorAll('section[aria-label]')].find((s) => s.getAttribute('aria-label').startsWith(heading));
+     const shown = cart ? [...cart.querySelectorAll('li')].map((li) => [li.querySelector('[title]')?.getAttribute('title'), Number(li.querySelector('input')?.value)]) : null;
+     return JSON.stringify(shown) === JSON.stringify(lines);`,
+    `the cart to hold ${JSON.stringify(lines)}`,
+    15000,
+    heading,
+    lines,
+  );
+}
+
+/** The offline queue's figures: { pending, failed, conflicts, total }. */
+export const queueStats = (session) =>
+  session.executeAsync('const done = arguments[0]; window.__kelvoraOfflineQueue.getStats().then(done, (e) => done(String(e)));');

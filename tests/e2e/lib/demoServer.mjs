@@ -6,7 +6,8 @@ import { dirname, join } from 'node:path';
 import { KIOSK_BINARY, launchKiosk } from './kiosk.mjs';
 import { startKeyring, startPrinting } from './services.mjs';
 
-const DEMO_SERVER = join(dirname(KIOSK_BINARY), 'kelvora-demo-server');
+// Beside the kiosk binary unless named: a kiosk built elsewhere can still use the current server.
+const DEMO_SERVER = process.env.KELVORA_DEMO_SERVER_BINARY || join(dirname(KIOSK_BINARY), 'kelvora-demo-server');
 
 /**
  * The demo server on free ports with a fresh database under `root` and its token in a file.

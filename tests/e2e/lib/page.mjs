@@ -96,3 +96,10 @@ export async function waitForPage(session, predicateBody, what, timeoutMs = 1500
     throw new Error(`timed out waiting for ${what}; screen: ${await screenDump(session)}`);
   }
 }
+
+/** Follows the navigation bar's entry to `path`, as an operator's click does. */
+export async function openByNavigation(session, path) {
+  await waitForPage(session, 'return !!document.querySelector(`nav a[href="${arguments[0]}"]`);', `the ${path} entry`, 15000, path);
+  await session.execute('document.querySelector(`nav a[href="${arguments[0]}"]`).click();', path);
+  await waitForPage(session, 'return location.pathname === arguments[0];', path, 15000, path);
+}

@@ -146,3 +146,37 @@ export async function startHostService(script, args, name) {
     },
   };
 }
+
+/**
+ * The kiosk window as the window manager shows it: full screen or not, the frame it drew around
+ * the window ([left, right, top, bottom]; all 0 without decorations) and the window's size.
+ */
+export function kioskWindow() {
+  const [id] = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Kelvora Kiosk$'], { encoding: 'utf8' }).trim().split('\n');
+  const props = execFileSync('xprop', ['-id', id, '_NET_WM_STATE', '_NET_FRAME_EXTENTS'], { encoding: 'utf8' });
+  const geometry = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { encoding: 'utf8' });
+  const number = (name) => Number(new RegExp(`^${name}=(\\d+)$`, 'm').exec(geometry)?.[1]);
+  return {
+    fullscreen: props.includes('_NET_WM_STATE_FULLSCREEN'),
+    frame: (/_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)/.exec(props)?.[1] ?? '').split(', ').filter(Boolean).map(Number),
+    size: [number('WIDTH'), number('HEIGHT')],
+  };
+}
+
+/** Waits until `holds` accepts the kiosk window (see kioskWindow); a time-out reports the last one seen. */
+export async function kioskWindowBecomes(holds, what, timeoutMs = 15000) {
+  let last;
+  try {
+    return await until(() => {
+      try {
+        last = kioskWindow();
+      } catch (error) {
+        last = error.message;
+        return false;
+      }
+      return holds(last) && last;
+    }, what, timeoutMs);
+  } catch (error) {
+    throw new Error(`${error.message}; the window: ${JSON.stringify(last)}`);
+  }
+}

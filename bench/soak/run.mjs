@@ -1,0 +1,289 @@
+// Soak: the counter worked without pause for SOAK_SECONDS (default 3600) in the real kiosk
+// window against the demo server, with the whole process tree's memory sampled as it goes.
+//
+//   SOAK_SECONDS=3600 xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- node bench/soak/run.mjs
+//   node bench/soak/run.mjs --from-bench       (exits at once: the soak is not part of `make bench`)
+//
+// One cycle is what a counter does all day: in rental mode the volunteer's label scanned (xdotool
+// burst), two item labels scanned into the cart, the checkout validated; then in return mode the
+// volunteer's label scanned again, which opens their one open rental, and the return validated.
+// Every step waits for what the screen shows; after each cycle the server must hold no open
+// rental of the volunteer. A failed step is recorded (time, step, message, a screenshot in a
+// temporary folder), the page is reloaded, the volunteer's open rentals are closed through the
+// API, and the cycles go on.
+//
+// Memory: every SOAK_SAMPLE_SECONDS (default 30) the PSS of the kiosk host and all its
+// descendants (web and network processes) is summed from /proc/<pid>/smaps_rollup. Growth is
+// taken from the sample nearest 5 minutes to the last; the slope is a least-squares line over the
+// same samples. The kiosk runs as users start it: WEBKIT_DISABLE_COMPOSITING_MODE, which the
+// test harness sets, is removed unless the caller's own environment sets it.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { activeTabIs, cartHolds, dismissSuccess, renterSearchHasFocus, selectedRenterIs } from '../../tests/e2e/lib/counter.mjs';
+import { configuredKiosk, startDemoServer } from '../../tests/e2e/lib/demoServer.mjs';
+import { KIOSK_BINARY, START_URL, makeProfile } from '../../tests/e2e/lib/kiosk.mjs';
+import { clickButton, waitForPage, waitForText } from '../../tests/e2e/lib/page.mjs';
+import { focusKioskWindow, scan } from '../../tests/e2e/lib/scanner.mjs';
+
+if (process.argv.includes('--from-bench')) {
+  console.log('soak: skipped under `make bench` (it runs for SOAK_SECONDS, default one hour): run it with `make soak`');
+  process.exit(0);
+}
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+const SECONDS = Number(process.env.SOAK_SECONDS || 3600);
+const SAMPLE_SECONDS = Number(process.env.SOAK_SAMPLE_SECONDS || 30);
+const BASELINE_SECONDS = 300;
+// Consecutive failed cycles after which the counter is taken as broken and the soak ends.
+const GIVE_UP_AFTER = 5;
+
+const LEA = { id: 6, name: 'Léa Rochat', label: 'QXV:1:c:30000000-0000-4000-8000-000000000006' };
+const TALKIE = { id: 102, name: 'Talkie festival', label: 'QXV:1:i:10000000-0000-4000-8000-000000000102' };
+const GILET = { id: 107, name: 'Gilet fluo', label: 'QXV:1:i:10000000-0000-4000-8000-000000000107' };
+const RENTAL_TAB = 'Location';
+const RETURN_TAB = 'Retour';
+
+// ---- memory ----------------------------------------------------------------------------------
+
+function parentOf(pid) {
+  try {
+    // The command name is in parentheses and may hold spaces: the fields after it are fixed.
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch {
+    return null;
+  }
+}
+
+const pids = () => readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number);
+
+/** The kiosk host started for `profile`: its program, with the profile's data folder. */
+function findHost(profile) {
+  const binary = realpathSync(KIOSK_BINARY);
+  for (const pid of pids()) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) !== binary) continue;
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`XDG_DATA_HOME=${profile.data}`)) return pid;
+    } catch {
+      // another user's process, or ended meanwhile
+    }
+  }
+  return null;
+}
+
+/** PSS of `root` and all its descendants, in kB, and how many processes that was. */
+function treePss(root) {
+  const children = new Map();
+  for (const pid of pids()) {
+    const parent = parentOf(pid);
+    if (parent !== null) children.set(parent, [...(children.get(parent) ?? []), pid]);
+  }
+  let kb = 0;
+  let processes = 0;
+  const names = [];
+  for (const stack = [root]; stack.length; ) {
+    const pid = stack.pop();
+    try {
+      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (m) {
+        kb += Number(m[1]);
+        processes += 1;
+        names.push(readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+      }
+    } catch {
+      // ended meanwhile
+    }
+    stack.push(...(children.get(pid) ?? []));
+  }
+  return { kb, processes, names };
+}
+
+/** Least-squares slope of y over x. */
+function slope(points) {
+  const n = points.length;
+  if (n < 2) return null;
+  const mx = points.reduce((a, p) => a + p.x, 0) / n;
+  const my = points.reduce((a, p) => a + p.y, 0) / n;
+  const sxx = points.reduce((a, p) => a + (p.x - mx) ** 2, 0);
+  return sxx === 0 ? null : points.reduce((a, p) => a + (p.x - mx) * (p.y - my), 0) / sxx;
+}
+
+// ---- the counter -----------------------------------------------------------------------------
+
+const openRentalsOf = async (server, renterId) =>
+  (await server.api('GET', `/movements?renter_id=${renterId}&status=draft,ongoing,overdue&per_page=200`)).data;
+
+async function selectTab(session, label) {
+  const selected = await session.execute(
+    'return document.querySelector("[role=tab][aria-selected=true]")?.getAttribute("aria-label") ?? null;',
+  );
+  if (selected !== label) await session.execute('document.querySelector(`[role=tab][aria-label="${arguments[0]}"]`)?.click();', label);
+  await activeTabIs(session, label);
+}
+
+/** One checkout and its return; `step` is told each step's name so a failure can say where. */
+async function cycle(session, server, counts, step) {
+  step('rental: renter');
+  await selectTab(session, RENTAL_TAB);
+  await renterSearchHasFocus(session);
+  scan(LEA.label);
+  counts.scans += 1;
+  await selectedRenterIs(session, LEA.name);
+  step('rental: items');
+  scan(TALKIE.label);
+  counts.scans += 1;
+  await cartHolds(session, [TALKIE]);
+  scan(GILET.label);
+  counts.scans += 1;
+  await cartHolds(session, [TALKIE, GILET]);
+  step('rental: validate');
+  await clickButton(session, "✓ VALIDER L'EMPRUNT");
+  await waitForText(session, 'Emprunt validé !', 30000);
+  counts.checkouts += 1;
+  await dismissSuccess(session);
+
+  // In return mode a volunteer with one open rental gets it opened at once.
+  step('return: renter');
+  await selectTab(session, RETURN_TAB);
+  await renterSearchHasFocus(session);
+  scan(LEA.label);
+  counts.scans += 1;
+  await selectedRenterIs(session, LEA.name);
+  await waitForPage(session, 'return !!document.querySelector(`li[aria-label="${arguments[0]}"]`);', 'the return editor', 15000, TALKIE.name);
+  step('return: validate');
+  await clickButton(session, '✓ VALIDER LE RETOUR');
+  await waitForText(session, 'Retour validé !', 30000);
+  counts.returns += 1;
+  await dismissSuccess(session);
+
+  step('server state');
+  const open = await openRentalsOf(server, LEA.id);
+  if (open.length) throw new Error(`the server still holds ${open.length} open rental(s) of ${LEA.name}`);
+}
+
+/** After a failure: closes the volunteer's open rentals through the API and reloads the page. */
+async function recover(session, server) {
+  for (const m of await openRentalsOf(server, LEA.id)) {
+    const lines = m.lines
+      .map((l) => ({ item_id: l.item_id, quantity: l.quantity - l.returned_quantity - l.lost_quantity - (l.sold_quantity ?? 0) }))
+      .filter((l) => l.quantity > 0);
+    if (lines.length) await server.api('POST', `/kiosk/movements/${m.uuid}/return-lines`, { lines });
+  }
+  await session.navigate(START_URL);
+  await session.waitFor('return location.pathname === "/cockpit" && !!document.querySelector("[data-testid=cockpit]")', 30000);
+  focusKioskWindow();
+}
+
+// ---- run -------------------------------------------------------------------------------------
+
+async function main() {
+  const profile = makeProfile('soak');
+  if (process.env.WEBKIT_DISABLE_COMPOSITING_MODE === undefined) {
+    const harnessEnv = profile.env;
+    profile.env = (extra) => {
+      const env = harnessEnv(extra);
+      delete env.WEBKIT_DISABLE_COMPOSITING_MODE;
+      return env;
+    };
+  }
+  const server = await startDemoServer(profile.root, `soak-${process.pid}`);
+  let kiosk;
+  const counts = { cycles: 0, scans: 0, checkouts: 0, returns: 0, failedCycles: 0 };
+  const failures = [];
+  const samples = [];
+  const results = {
+    binary: KIOSK_BINARY,
+    seconds: SECONDS,
+    sampleSeconds: SAMPLE_SECONDS,
+    compositingDisabledByEnvironment: process.env.WEBKIT_DISABLE_COMPOSITING_MODE ?? null,
+    counts,
+    failures,
+    samples,
+  };
+  let timer;
+  let shots;
+  try {
+    kiosk = await configuredKiosk(profile, server, { scannerTimeoutMs: 500, soundEnabled: false });
+    const { session } = kiosk;
+    focusKioskWindow();
+    const host = findHost(profile);
+    if (!host) throw new Error('the kiosk host process was not found');
+    const start = Date.now();
+    const sample = () => {
+      const t = Math.round((Date.now() - start) / 1000);
+      const { kb, processes, names } = treePss(host);
+      samples.push({ t, pssMb: Math.round(kb / 102.4) / 10, processes, ...counts });
+      results.processNames = names;
+      console.log(`t=${t}s PSS ${(kb / 1024).toFixed(1)} MB in ${processes} processes; cycles ${counts.cycles}, scans ${counts.scans}, failed ${counts.failedCycles}`);
+    };
+    sample();
+    timer = setInterval(sample, SAMPLE_SECONDS * 1000);
+
+    let failedInARow = 0;
+    while (Date.now() - start < SECONDS * 1000) {
+      let where = '';
+      try {
+        await cycle(session, server, counts, (name) => (where = name));
+        counts.cycles += 1;
+        failedInARow = 0;
+      } catch (error) {
+        counts.failedCycles += 1;
+        failedInARow += 1;
+        const t = Math.round((Date.now() - start) / 1000);
+        failures.push({ t, step: where, message: String(error.message).slice(0, 2000) });
+        console.log(`t=${t}s cycle failed at "${where}": ${String(error.message).slice(0, 300)}`);
+        try {
+          shots ??= mkdtempSync(join(tmpdir(), 'kelvora-soak-failures-'));
+          const file = join(shots, `failure-${failures.length}.png`);
+          execFileSync('scrot', ['-o', file], { stdio: 'ignore' });
+          failures[failures.length - 1].screenshot = file;
+        } catch {
+          // a missing screenshot does not stop the soak
+        }
+        if (failedInARow >= GIVE_UP_AFTER) throw new Error(`${GIVE_UP_AFTER} cycles failed in a row; last: ${error.message}`);
+        await recover(session, server);
+      }
+    }
+    clearInterval(timer);
+    sample();
+  } catch (error) {
+    results.aborted = String(error.message).slice(0, 2000);
+    console.error(`soak aborted: ${results.aborted}`);
+  } finally {
+    clearInterval(timer);
+    await kiosk?.close();
+    await server.stop();
+    profile.remove();
+  }
+
+  if (samples.length) {
+    const last = samples[samples.length - 1];
+    const baseline = samples.reduce((best, s) => (Math.abs(s.t - BASELINE_SECONDS) < Math.abs(best.t - BASELINE_SECONDS) ? s : best));
+    const later = samples.filter((s) => s.t >= baseline.t);
+    const perSecond = slope(later.map((s) => ({ x: s.t, y: s.pssMb })));
+    results.memory = {
+      startMb: samples[0].pssMb,
+      baselineAtSeconds: baseline.t,
+      baselineMb: baseline.pssMb,
+      endAtSeconds: last.t,
+      endMb: last.pssMb,
+      maxMb: Math.max(...samples.map((s) => s.pssMb)),
+      growthBaselineToEndMb: Math.round((last.pssMb - baseline.pssMb) * 10) / 10,
+      slopeMbPerHour: perSecond === null ? null : Math.round(perSecond * 3600 * 10) / 10,
+    };
+    console.log('memory', JSON.stringify(results.memory));
+  }
+  console.log('operations', JSON.stringify(counts));
+  const out = resolve(HERE, process.env.BENCH_OUT || 'results.json');
+  writeFileSync(out, JSON.stringify(results, null, 1) + '\n');
+  console.log(`raw figures: ${out}`);
+  if (results.aborted || counts.failedCycles) process.exit(1);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
