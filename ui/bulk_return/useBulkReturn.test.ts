@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';
 import { AxiosError, AxiosHeaders } from 'axios';
 import { toast } from 'sonner';
@@ -18,7 +19,9 @@ vi.mock('../scan/tones', () => ({ playErrorTone: vi.fn(), playItemAddedTone: vi.
 vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn() } }));
 
 /** The screen's scanner port as the application joins it (its tones are the mocks above). */
-const withScanner = ({ children }: { children: ReactNode }) => createElement(ScannerPortProvider, { value: scannerPort }, children);
+let queryClient = new QueryClient();
+const withScanner = ({ children }: { children: ReactNode }) =>
+  createElement(QueryClientProvider, { client: queryClient }, createElement(ScannerPortProvider, { value: scannerPort }, children));
 
 const item = (id: number, name: string, code: string) =>
   ({ id, uuid: `item-${id}`, name, code, available_quantity: 1, is_consumable: false });
@@ -78,6 +81,7 @@ const lines = (view: { result: { current: ReturnType<typeof useBulkReturn> } }) 
 
 beforeEach(() => {
   vi.clearAllMocks();
+  queryClient = new QueryClient();
   resetBulkReturnSession();
   useSettingsStore.setState({ soundEnabled: true });
   vi.mocked(scanCode).mockImplementation(async (code) => found(code.trim()));
@@ -180,6 +184,18 @@ describe('submission', () => {
     expect(playSuccessTone).toHaveBeenCalledOnce();
     expect(playErrorTone).not.toHaveBeenCalled();
     expect(view.result.current.lines).toEqual([]);
+  });
+
+  it.each([
+    ['something was returned', () => vi.mocked(submitBulkReturn).mockResolvedValue(answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 })), true],
+    ['nothing was returned', () => vi.mocked(submitBulkReturn).mockResolvedValue(answer({ item_id: 101, status: 'error', stock_movement_id: null, message: 'x' })), false],
+    ['no answer came', () => vi.mocked(submitBulkReturn).mockRejectedValue(failure()), false],
+  ])('the open rentals other screens show are refreshed only when something was returned (%s)', async (_case, arrange, refreshed) => {
+    queryClient.setQueryData(['open-rentals'], []);
+    arrange();
+    const view = await withScanned('ITM-MAG-001');
+    await act(() => view.result.current.submit());
+    expect(queryClient.getQueryState(['open-rentals'])?.isInvalidated).toBe(refreshed);
   });
 
   it('ambiguous: the line stays; the chosen rental is sent with the next submission', async () => {

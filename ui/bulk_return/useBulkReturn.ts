@@ -1,11 +1,13 @@
 // State holder of the bulk-return screen: the list (kept for the session), code look-ups, the
 // submission and the rental picker, with the tones and toasts that report their outcomes.
+import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText, isNetworkError } from '../core/api/errors';
 import { scanCode } from '../core/api/operations/scanCode';
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
+import { OPEN_RENTALS_KEY } from '../core/api/queryKeys';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { useScannerPort } from '../core/scanning/scannerPort';
 import { updateReturnList, useBulkReturnSession } from './bulkReturnSession';
@@ -38,6 +40,7 @@ export interface TouchedLine {
 
 export function useBulkReturn() {
   const { t } = useTranslation();
+  const queryClient = useQueryClient();
   const { tones } = useScannerPort();
   const list = useBulkReturnSession((s) => s.list);
   const submitting = useBulkReturnSession((s) => s.submitting);
@@ -121,6 +124,9 @@ export function useBulkReturn() {
       const outcome = summarise(sent, results);
       updateReturnList((current) => afterSubmission(current, sent, results));
       setPickerKey(null);
+      // Rentals were closed or changed on the server: the cockpit's open rentals must not show
+      // them as they were until the cache ages out.
+      if (outcome.ok > 0) void queryClient.invalidateQueries({ queryKey: OPEN_RENTALS_KEY });
       if (soundOn()) (outcome.fail === 0 ? tones.success : tones.error)();
       const summary = t('bulkReturn.summary', { ok: outcome.ok, fail: outcome.fail });
       if (outcome.fail === 0) toast.success(summary);
@@ -133,7 +139,7 @@ export function useBulkReturn() {
     } finally {
       useBulkReturnSession.setState({ submitting: false });
     }
-  }, [t]);
+  }, [t, queryClient]);
 
   const changeQuantity = useCallback(
     (key: string, quantity: number) => updateReturnList((current) => setQuantity(current, key, quantity)),

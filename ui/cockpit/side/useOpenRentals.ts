@@ -5,9 +5,9 @@ import { useCallback } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../core/api/errors';
 import { getOpenRentalsWithRenter } from '../../core/api/operations/getOpenRentalsWithRenter';
+import { OPEN_RENTALS_KEY } from '../../core/api/queryKeys';
 import type { OpenRentalsQuery } from '../flowTypes';
 
-export const OPEN_RENTALS_KEY = ['open-rentals'] as const;
 const SHOWN_RENTALS = 150;
 
 export function useOpenRentals(): OpenRentalsQuery {
