@@ -1,178 +1,205 @@
-// Start-up benchmark: launch → first paint of the embedded page, and the whole process tree's
-// PSS once the page has settled, for the kiosk host and, in the same run, for Chromium showing
-// the same page in app mode from a loopback server. Prints medians and the kiosk/Chromium ratio.
+// Start-up and memory benchmark: the kiosk against Chromium in app mode, in one run, on the same
+// built UI, the same machine and the same demo server, each started as a user starts it.
 //
-//   node bench/startup/run.mjs [runs]        (needs a display: run under xvfb-run -a)
+// For each contender and run, with a fresh profile (a first start, as on a new counter PC):
+//   1. launch → the cockpit painted with the server's data (open-rentals column filled);
+//   2. whole-tree PSS after `--idle` seconds on the cockpit;
+//   3. `--scans` scanner bursts of item labels typed into the window (xdotool), each timed from
+//      its Enter key-down to the frame showing its cart row, then whole-tree PSS again.
 //
-// The page is the production UI with one extra inline script that reports the first paint.
-import { execFileSync, spawn } from 'node:child_process';
-import { createServer } from 'node:http';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
+//   node bench/startup/run.mjs [--runs 3] [--idle 60] [--scans 500] [--only kiosk|chromium]
+//                              [--reuse] [--out results.json]
+//   (needs a display and a session bus: xvfb-run -a … dbus-run-session -- node …)
+//
+// The kiosk gets its configuration from a provisioning file and keeps its token in a keyring of
+// its own (gnome-keyring on a private bus); Chromium gets the same configuration in local storage
+// from a script the page server adds, and reaches the demo server through the page server.
+// `--reuse` skips the UI and host builds and takes the ones in build-bench/ from an earlier run.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { startDemoServer } from '../../tests/e2e/lib/demoServer.mjs';
+import { startKeyring } from '../../tests/e2e/lib/services.mjs';
+import { percentile } from '../lib/stats.mjs';
+import { chromiumArgs, focusWindow, launch, ProbeEvents, servePage, treePss, typeScan } from './contenders.mjs';
+import { PROBE } from './probe.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const RUNS = Number(process.argv[2] || 7);
-const SETTLE_MS = 3000;
-const CSP =
-  "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; " +
-  "img-src 'self' data: asset: https:; font-src 'self' data:; connect-src 'self' https: http:";
-const PROBE = `<script>(function(){
-  function report(t){
-    var epoch = (performance.timeOrigin + t).toFixed(1);
-    console.log('BENCH first-paint-epoch=' + epoch);
-    if (location.protocol === 'http:') fetch('/__bench?paint=' + epoch).catch(function(){});
-  }
-  try {
-    new PerformanceObserver(function(list){
-      var e = list.getEntries().find(function(x){ return x.name === 'first-contentful-paint'; });
-      if (e) report(e.startTime);
-    }).observe({ type: 'paint', buffered: true });
-  } catch (e) {
-    requestAnimationFrame(function(){ requestAnimationFrame(function(){ report(performance.now()); }); });
-  }
-})();</script>`;
+const { values: opts } = parseArgs({
+  options: {
+    runs: { type: 'string', default: '3' },
+    idle: { type: 'string', default: '60' },
+    scans: { type: 'string', default: '500' },
+    only: { type: 'string' },
+    reuse: { type: 'boolean', default: false },
+    out: { type: 'string', default: join(ROOT, 'bench/startup/results.json') },
+  },
+});
+const RUNS = Number(opts.runs);
+const IDLE_S = Number(opts.idle);
+const SCANS = Number(opts.scans);
+const CONTENDERS = opts.only ? [opts.only] : ['kiosk', 'chromium'];
+const TITLE = 'Kelvora Kiosk';
+const TOKEN = 'bench-startup-token';
+// As the real-window tests have them: no sound, and scanner gaps up to 500 ms on a busy machine.
+const SETTINGS = { scannerTimeoutMs: 500, soundEnabled: false };
+// Item labels in stock on the seeded demo server, not out on a rental: each scan adds a cart row.
+const ITEM_LABELS = ['102', '103'].map((id) => `QXV:1:i:10000000-0000-4000-8000-000000000${id}`);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
+const median = (xs) => percentile(xs, 50);
+const sh = (cmd, args, options = {}) => execFileSync(cmd, args, { stdio: 'inherit', ...options });
 
-function sh(cmd, args, opts = {}) {
-  execFileSync(cmd, args, { stdio: 'inherit', ...opts });
-}
-
-// 1. The page: production UI plus the probe, built once for both contenders.
-const work = mkdtempSync(join(tmpdir(), 'kelvora-bench-startup-'));
-const pageDir = join(work, 'page');
-sh('npx', ['vite', 'build', '--outDir', pageDir, '--emptyOutDir', '--logLevel', 'warn'], { cwd: join(ROOT, 'ui') });
-const indexPath = join(pageDir, 'index.html');
-writeFileSync(indexPath, readFileSync(indexPath, 'utf8').replace('<head>', `<head>${PROBE}`));
-
-// 2. A kiosk host with that page embedded.
+// 1. One built UI with the probe, embedded in a host built in build-bench/ and served to Chromium.
 const buildDir = join(ROOT, 'build-bench');
-sh('cmake', ['-S', ROOT, '-B', buildDir, `-DKELVORA_ASSET_DIR=${pageDir}`, '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], {
-  stdio: 'ignore',
-});
-sh('cmake', ['--build', buildDir, '--target', 'kelvora-kiosk', '-j2'], { stdio: 'ignore' });
-const kiosk = join(buildDir, 'bin/kelvora-kiosk');
-
-// 3. The same page over loopback for Chromium, with the kiosk's headers and history fallback.
-const MIME = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
-let beacon = null;
-const server = createServer((req, res) => {
-  if (req.url.startsWith('/__bench?paint=')) {
-    beacon = Number(req.url.slice('/__bench?paint='.length));
-    res.end();
-    return;
-  }
-  let p = join(pageDir, decodeURIComponent(new URL(req.url, 'http://x').pathname));
-  if (!p.startsWith(pageDir) || !existsSync(p) || statSync(p).isDirectory()) p = indexPath;
-  res.writeHead(200, { 'Content-Type': MIME[extname(p)] || 'application/octet-stream', 'Content-Security-Policy': CSP });
-  res.end(readFileSync(p));
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const pageUrl = `http://127.0.0.1:${server.address().port}/`;
-
-function children(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
-  } catch {
-    return [];
-  }
+const pageDir = join(buildDir, 'startup-page');
+if (!opts.reuse) {
+  sh('npx', ['vite', 'build', '--outDir', pageDir, '--emptyOutDir', '--logLevel', 'warn'], { cwd: join(ROOT, 'ui') });
+  const indexPath = join(pageDir, 'index.html');
+  writeFileSync(indexPath, readFileSync(indexPath, 'utf8').replace('<head>', `<head>${PROBE}`));
+  sh('cmake', ['-S', ROOT, '-B', buildDir, `-DKELVORA_ASSET_DIR=${pageDir}`, '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], { stdio: 'ignore' });
+  sh('cmake', ['--build', buildDir, '--target', 'kelvora-kiosk', '-j2'], { stdio: 'ignore' });
 }
-function treePssKb(pid) {
-  let total = 0;
-  const stack = [pid];
-  while (stack.length) {
-    const p = stack.pop();
-    try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
-      if (m) total += Number(m[1]);
-    } catch {
-      // process ended meanwhile
-    }
-    stack.push(...children(p));
-  }
-  return total;
+const kioskBinary = join(buildDir, 'bin/kelvora-kiosk');
+
+// 2. The demo server (build/bin), and the page server for Chromium in front of it.
+const work = mkdtempSync(join(tmpdir(), 'kelvora-bench-startup-'));
+const demo = await startDemoServer(work, TOKEN);
+const seed = (apiBaseUrl) => `<script>if (!localStorage.getItem('kelvora-kiosk-config')) {
+  localStorage.setItem('kelvora-kiosk-config', ${JSON.stringify(
+    JSON.stringify({ state: { apiBaseUrl: '@API@', apiToken: TOKEN, isConfigured: true }, version: 4 }),
+  ).replace('@API@', apiBaseUrl)});
+  localStorage.setItem('kelvora-kiosk-settings-storage', ${JSON.stringify(
+    JSON.stringify({ state: { scannerTimeout: SETTINGS.scannerTimeoutMs, soundEnabled: SETTINGS.soundEnabled }, version: 0 }),
+  )});
+}</script>`;
+const chromiumPage = await servePage(pageDir, demo.origin, seed);
+
+/** The environment of a user's session, without any WebKit tuning variable. */
+function userEnv(profile, extra = {}) {
+  const env = { ...process.env, HOME: profile.home, XDG_DATA_HOME: profile.data, XDG_CACHE_HOME: profile.cache, TMPDIR: profile.tmp };
+  for (const k of Object.keys(env)) if (k.startsWith('WEBKIT_')) delete env[k];
+  return { ...env, ...extra };
 }
 
-async function measure(cmd, args, env) {
+function makeProfile(name) {
+  const root = mkdtempSync(join(work, `${name}-`));
+  const p = { root, home: join(root, 'home'), data: join(root, 'data'), cache: join(root, 'cache'), tmp: join(root, 'tmp') };
+  for (const d of [p.home, p.data, p.cache, p.tmp]) mkdirSync(d, { recursive: true });
+  return p;
+}
+
+/** Starts one contender; resolves with what it needs stopped afterwards. */
+async function start(name, profile, events) {
+  if (name === 'kiosk') {
+    const appData = join(profile.data, 'com.kelvora.kiosk');
+    mkdirSync(appData, { recursive: true });
+    writeFileSync(
+      join(appData, 'provisioning.json'),
+      JSON.stringify({ version: 1, apiBaseUrl: demo.origin, apiToken: TOKEN, ...SETTINGS }),
+    );
+    const keyring = await startKeyring(profile);
+    const t0 = performance.timeOrigin + performance.now();
+    const proc = launch(kioskBinary, [], userEnv(profile, keyring.env), events);
+    return { t0, proc, stop: async () => (await proc.stop(), await keyring.stop()) };
+  }
+  chromiumPage.listen(events);
   const t0 = performance.timeOrigin + performance.now();
-  const proc = spawn(cmd, args, { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-  let out = '';
-  let paint = null;
-  beacon = null;
-  const onData = (d) => {
-    out += d;
-    const m = /BENCH first-paint-epoch=([0-9.]+)/.exec(out);
-    if (m && paint === null) paint = Number(m[1]);
-  };
-  proc.stdout.on('data', onData);
-  proc.stderr.on('data', onData);
-  const deadline = Date.now() + 30000;
-  while (paint === null && Date.now() < deadline && proc.exitCode === null) {
-    if (beacon !== null) paint = beacon;
-    await sleep(20);
-  }
-  if (paint === null) {
-    process.kill(-proc.pid, 'SIGKILL');
-    throw new Error(`no first paint from ${cmd}:\n${out.slice(-2000)}`);
-  }
-  await sleep(SETTLE_MS);
-  const pss = treePssKb(proc.pid);
-  process.kill(-proc.pid, 'SIGTERM');
-  await Promise.race([new Promise((r) => proc.once('exit', r)), sleep(3000)]);
+  const proc = launch('/usr/bin/chromium', chromiumArgs(chromiumPage.url, join(profile.root, 'chromium')), userEnv(profile), events);
+  return { t0, proc, stop: () => proc.stop() };
+}
+
+async function measure(name) {
+  const profile = makeProfile(name);
+  const events = new ProbeEvents();
+  const c = await start(name, profile, events);
   try {
-    process.kill(-proc.pid, 'SIGKILL');
-  } catch {
-    // already gone
+    const shown = await events.next('cockpit-data', 0, 60000);
+    if (shown === null) throw new Error(`${name}: the cockpit did not show the server's data within 60 s`);
+    const firstPaint = await events.next('first-paint', 0, 1000);
+    const result = { startMs: shown - c.t0, firstPaintMs: firstPaint === null ? null : firstPaint - c.t0 };
+    await sleep(IDLE_S * 1000);
+    result.idle = treePss(c.proc.pid);
+
+    if (SCANS > 0) {
+      focusWindow(TITLE);
+      result.scanMs = [];
+      result.missed = 0;
+      for (let i = 0; i < SCANS; i++) {
+        const from = events.events.length;
+        typeScan(ITEM_LABELS[i % ITEM_LABELS.length]);
+        const ms = await events.next('scan', from, 10000);
+        if (ms === null) result.missed++;
+        else result.scanMs.push(ms);
+      }
+      await sleep(3000);
+      result.afterScans = treePss(c.proc.pid);
+    }
+    if (!c.proc.running) throw new Error(`${name} ended during the run`);
+    return result;
+  } finally {
+    await c.stop();
+    rmSync(profile.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
-  return { paintMs: paint - t0, pssMb: pss / 1024 };
 }
 
-const results = { kiosk: [], chromium: [] };
-for (let i = 0; i < RUNS; i++) {
-  // Fresh profiles every run: a first start, as on a new counter PC.
-  const prof = mkdtempSync(join(work, 'profile-'));
-  const env = { ...process.env, HOME: prof, XDG_DATA_HOME: join(prof, 'data'), XDG_CACHE_HOME: join(prof, 'cache') };
-  results.kiosk.push(await measure(kiosk, [], { ...env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' }));
-  results.chromium.push(
-    await measure(
-      '/usr/bin/chromium',
-      [
-        `--app=${pageUrl}`,
-        `--user-data-dir=${join(prof, 'chromium')}`,
-        '--no-sandbox',
-        '--disable-gpu',
-        '--disable-dev-shm-usage',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-        '--no-first-run',
-        '--disable-quic',
-        '--password-store=basic',
-        '--window-size=1280,800',
-      ],
-      env,
-    ),
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const loadBefore = load();
+const results = Object.fromEntries(CONTENDERS.map((n) => [n, []]));
+try {
+  for (let i = 0; i < RUNS; i++) {
+    for (const name of CONTENDERS) {
+      const r = await measure(name);
+      results[name].push(r);
+      process.stderr.write(
+        `run ${i + 1}/${RUNS} ${name}: cockpit with data ${r.startMs.toFixed(0)} ms, idle PSS ${r.idle.mb.toFixed(0)} MB` +
+          (r.afterScans ? `, after scans ${r.afterScans.mb.toFixed(0)} MB, missed ${r.missed}` : '') +
+          ` ${JSON.stringify(r.idle.byName)}\n`,
+      );
+    }
+  }
+} finally {
+  await chromiumPage.close();
+  await demo.stop();
+  rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+const loadAfter = load();
+
+// 3. Figures: medians over runs (ranges beside), scan latency over every scan of every run.
+const pick = (name, f) => results[name].map(f).filter((x) => x !== null && x !== undefined);
+const fmt = (xs, d = 0) => (xs.length ? `${median(xs).toFixed(d)} (${Math.min(...xs).toFixed(d)}–${Math.max(...xs).toFixed(d)})` : '–');
+const LABEL = { kiosk: 'kelvora-kiosk (WebKitGTK)', chromium: 'chromium --app' };
+const lines = [
+  `runs: ${RUNS} per contender, alternating; idle ${IDLE_S} s; ${SCANS} scans; load average ${loadBefore} before, ${loadAfter} after`,
+  '| contender | start → cockpit with data, ms | first paint, ms | PSS idle, MB | PSS after scans, MB | scan Enter → row p50 / p95 / max, ms (missed) |',
+  '|---|---|---|---|---|---|',
+];
+const summary = {};
+for (const name of CONTENDERS) {
+  const scans = results[name].flatMap((r) => r.scanMs || []);
+  const missed = results[name].reduce((a, r) => a + (r.missed || 0), 0);
+  summary[name] = {
+    startMs: median(pick(name, (r) => r.startMs)),
+    idleMb: median(pick(name, (r) => r.idle.mb)),
+    afterScansMb: SCANS > 0 ? median(pick(name, (r) => r.afterScans?.mb)) : null,
+    scan: scans.length ? { n: scans.length, p50: percentile(scans, 50), p95: percentile(scans, 95), max: Math.max(...scans), missed } : null,
+  };
+  const s = summary[name].scan;
+  lines.push(
+    `| ${LABEL[name]} | ${fmt(pick(name, (r) => r.startMs))} | ${fmt(pick(name, (r) => r.firstPaintMs))} | ` +
+      `${fmt(pick(name, (r) => r.idle.mb))} | ${fmt(pick(name, (r) => r.afterScans?.mb))} | ` +
+      `${s ? `${s.p50.toFixed(1)} / ${s.p95.toFixed(1)} / ${s.max.toFixed(1)} (${missed})` : '–'} |`,
   );
-  process.stderr.write(`run ${i + 1}/${RUNS} done\n`);
 }
-server.close();
-rmSync(work, { recursive: true, force: true });
-
-const row = (name, xs) => {
-  const p = xs.map((x) => x.paintMs);
-  const m = xs.map((x) => x.pssMb);
-  return `| ${name} | ${median(p).toFixed(0)} | ${Math.min(...p).toFixed(0)}–${Math.max(...p).toFixed(0)} | ${median(m).toFixed(0)} | ${Math.min(...m).toFixed(0)}–${Math.max(...m).toFixed(0)} |`;
-};
-const ratio = (f) => (median(results.kiosk.map(f)) / median(results.chromium.map(f))).toFixed(2);
-console.log(`runs: ${RUNS} each, alternating; settle ${SETTLE_MS} ms before PSS`);
-console.log('| contender | first paint median (ms) | range (ms) | tree PSS median (MB) | range (MB) |');
-console.log('|---|---|---|---|---|');
-console.log(row('kelvora-kiosk (WebKitGTK)', results.kiosk));
-console.log(row('chromium --app', results.chromium));
-console.log(`ratio kiosk/chromium: first paint ${ratio((x) => x.paintMs)}, PSS ${ratio((x) => x.pssMb)}`);
+if (summary.kiosk && summary.chromium) {
+  const ratio = (k) => (summary.kiosk[k] / summary.chromium[k]).toFixed(2);
+  lines.push(
+    `ratio kiosk/chromium: start ${ratio('startMs')} (goal ≤ 0.7), PSS idle ${ratio('idleMb')}` +
+      (SCANS > 0 ? `, PSS after scans ${ratio('afterScansMb')}` : '') + ' (goals ≤ 0.6 and ≤ 200 MB)',
+  );
+}
+console.log(lines.join('\n'));
+writeFileSync(opts.out, `${JSON.stringify({ runs: RUNS, idleS: IDLE_S, scans: SCANS, loadBefore, loadAfter, summary, results }, null, 1)}\n`);

@@ -66,6 +66,10 @@ MainWindow::MainWindow(const KnownFolders& folders, const bridge::Dispatcher& di
   g_object_set(settings.get(), "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
                "enable-write-console-messages-to-stdout", TRUE, "enable-back-forward-navigation-gestures", FALSE,
                nullptr);
+  // Drawn without accelerated compositing: the UI needs no 3D or video, and with compositing on
+  // the web process alone took about 110 MB more PSS on the cockpit (software GL, measured in
+  // bench/startup). A setting of the view, so it holds under X11 and Wayland alike.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                        content_manager_.get(), "settings", settings.get(),
