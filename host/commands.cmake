@@ -60,7 +60,7 @@ endforeach()
 # Fuzzing of the input decoders (see tests/commands/fuzz_commands.cpp for longer runs). With
 # clang's libFuzzer the target is built by clang with ASan and UBSan beside this build;
 # otherwise a seeded random driver runs the same checks.
-pkg_check_modules(GLIB2 REQUIRED glib-2.0)
+pkg_check_modules(GLIB2 REQUIRED IMPORTED_TARGET glib-2.0)
 set(KELVORA_FUZZ_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/commands/base64.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/commands/label_print.cpp

@@ -24,6 +24,8 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>
 Result<std::vector<SqlValue>> sql_values_from_json(const nlohmann::json& values);
 
 // Binds the statement's numbered parameters ($1, ?1, :1, @1 or a bare ?) to values[N-1].
+// Use one form per statement: SQLite makes "?N" the N-th parameter position, which is shared
+// with a name first seen at that position ("SELECT $2, ?1" binds the second value to both).
 // Fails with "no value for parameter $N (M given)" or, for a parameter that is not numbered,
 // "unsupported parameter <name>: use $1, $2, …".
 Result<Unit> bind_parameters(sqlite3_stmt* statement, const std::vector<SqlValue>& values);

@@ -56,17 +56,20 @@ bool is_unreserved(unsigned char c) {
 
 // Escapes of unreserved characters become the characters (they are the same URL, and servers
 // decode them: "%2e%2e" is a ".." segment); other escapes stay as written. Fails when
-// the path holds an encoded "/" or "\", which servers may also take for a segment boundary.
+// the path holds an encoded "/" or "\", which servers may also take for a segment boundary, or a
+// "%" that starts no escape: decoding could join it with the characters after it into a new
+// escape ("%%32%65" would become "%2e"), so the path matched would not be the path served.
 Result<std::string> decode_unreserved(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   for (std::size_t i = 0; i < path.size(); ++i) {
-    const int hi = path[i] == '%' && i + 2 < path.size() ? hex_value(path[i + 1]) : -1;
-    const int lo = hi >= 0 ? hex_value(path[i + 2]) : -1;
-    if (lo < 0) {
+    if (path[i] != '%') {
       out += path[i];
       continue;
     }
+    const int hi = i + 2 < path.size() ? hex_value(path[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_value(path[i + 2]) : -1;
+    if (lo < 0) return fail("a \"%\" that starts no escape in the path");
     const auto c = static_cast<unsigned char>(hi * 16 + lo);
     if (c == '/' || c == '\\') return fail("encoded slash or backslash in the path");
     if (is_unreserved(c)) {
@@ -110,9 +113,17 @@ bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-}  // namespace
+// Lower-case host names only; empty (a URL without a host) passes.
+bool is_host_name(std::string_view host) {
+  if (host.starts_with('[')) {
+    return host.size() > 2 && host.ends_with(']') &&
+           host.substr(1, host.size() - 2).find_first_not_of("0123456789abcdef:.") == std::string_view::npos;
+  }
+  return host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_.") == std::string_view::npos;
+}
 
-Result<ParsedUrl> parse_url(std::string_view url) {
+// One reading of `url` by libcurl, normalised.
+Result<ParsedUrl> parse_once(std::string_view url) {
   curl::global_init();
   const std::string text(url);
   auto fail_with = [&](const char* reason) { return fail("invalid URL " + text + ": " + reason); };
@@ -163,16 +174,48 @@ Result<ParsedUrl> parse_url(std::string_view url) {
   if (!decoded.ok()) return fail_with(decoded.error().c_str());
   parsed.path = remove_dot_segments(decoded.value());
   if (curl_url_set(handle.get(), CURLUPART_PATH, parsed.path.c_str(), 0) != CURLUE_OK) return fail_with("invalid path");
+  // libcurl may rewrite the path it is given (it writes escapes in lower case): match the path
+  // that will be requested.
+  if (CURLUcode rc = part(CURLUPART_PATH, 0u, parsed.path); rc != CURLUE_OK) return fail_with(curl_url_strerror(rc));
   if (CURLUcode rc = part(CURLUPART_URL, 0u, parsed.normalized); rc != CURLUE_OK) {
     return fail_with(curl_url_strerror(rc));
   }
 
   parsed.scheme = ascii_lower(parsed.scheme);
   parsed.host = ascii_lower(parsed.host);
-  // "name." is the same DNS name as "name".
+  // "name." is the same DNS name as "name"; "name.." or ".name" hold an empty label, which
+  // is no DNS name at all.
   if (parsed.host.size() > 1 && parsed.host.back() == '.') parsed.host.pop_back();
+  if (parsed.host.find("..") != std::string::npos || parsed.host.starts_with('.') || parsed.host.ends_with('.')) {
+    return fail_with("empty label in the host name");
+  }
+  // libcurl decodes escapes in the host ("%7F" is a control character) and keeps some
+  // characters no name has: a host is a name of letters, digits, "-", "_" and dots, or an IP
+  // address in brackets.
+  if (!is_host_name(parsed.host)) return fail_with("invalid character in the host name");
   parsed.port = to_port(port).value_or(0);
   return parsed;
+}
+
+}  // namespace
+
+Result<ParsedUrl> parse_url(std::string_view url) {
+  // The parts matched must be those of the URL requested, and libcurl reads the normal form
+  // afresh when it requests it: an escaped host "%32" is the name "2" in the first reading and
+  // the address 0.0.0.2 in the next. So the normal form is read again until nothing changes.
+  auto parsed = parse_once(url);
+  for (int round = 0; parsed.ok() && round < 3; ++round) {
+    auto again = parse_once(parsed.value().normalized);
+    if (!again.ok()) break;
+    const ParsedUrl& a = parsed.value();
+    const ParsedUrl& b = again.value();
+    if (a.scheme == b.scheme && a.host == b.host && a.port == b.port && a.path == b.path && a.normalized == b.normalized) {
+      return parsed;
+    }
+    parsed = std::move(again);
+  }
+  if (!parsed.ok() && parsed.error().starts_with("invalid URL " + std::string(url) + ": ")) return parsed;
+  return fail("invalid URL " + std::string(url) + ": it has no stable normal form");
 }
 
 UrlScope::UrlScope(std::span<const std::string_view> patterns) {

@@ -15,8 +15,9 @@ namespace kelvora::facilities {
 // international name in its punycode form) and without a final dot, the port is the effective
 // one (the scheme's default when the URL names none), the path has escapes of unreserved
 // characters decoded and then its dot segments resolved, and `normalized` is the URL rebuilt
-// from these parts: the one that is requested. A backslash before the query, or an encoded
-// slash or backslash in the path, makes the URL invalid.
+// from these parts: the one that is requested. A backslash before the query, an encoded slash
+// or backslash or a "%" that starts no escape in the path, or a host that is neither a name of
+// letters, digits, "-" and "_" with no empty label nor an IP address makes the URL invalid.
 struct ParsedUrl {
   std::string scheme;
   std::string host;

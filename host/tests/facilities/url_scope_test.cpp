@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/app_identity.h"
 #include "facilities/url_scope.h"
@@ -81,11 +82,15 @@ TEST(UrlScope, MatchesParsedHostPortAndPathRatherThanText) {
       {"http://127.0.0.1:8080/api/a%2F..%2F..%2Fadmin/items", false},
       {"http://127.0.0.1:8080/api/a%5C..%5C..%5Cadmin/items", false},
       {"http://127.0.0.1:8080/api/v2\\..\\..\\admin/items", false},
+      // A "%" that starts no escape could join what follows into one: "%%32%65" is "%2e" once
+      // decoded, which a server decodes again.
+      {"https://files.kelvora.app:9443/public/%%32%65%%32%65/private/a", false},
       {"https://evil.test\\@eu.kelvora.app/", false},
       // A final dot names the same host; it does not make another one match.
       {"https://eu.kelvora.app./x", true},
       {"https://eu.kelvora.app.evil.test./", false},
       {"https://kelvora.app./", false},
+      {"https://eu%7F.kelvora.app/", false},  // a control character makes no name
       // The host is decoded before it is matched, and requested decoded.
       {"https://%65u.kelvora.app/x", true},
       {"https://eu.kelvora.app%2eevil.test/", false},
@@ -138,6 +143,9 @@ TEST(UrlScope, RequestsWhatWasMatched) {
       {"https://\uFF45\uFF55.kelvora.app/", "eu.kelvora.app", "/", "https://eu.kelvora.app/"},
       {"https://b\u00FCcher.example/", "xn--bcher-kva.example", "/", "https://xn--bcher-kva.example/"},
       {"https://eu.kelvora.app./x", "eu.kelvora.app", "/x", "https://eu.kelvora.app./x"},
+      // libcurl writes escapes in lower case and reads an escaped number as an address.
+      {"https://eu.kelvora.app/%A2", "eu.kelvora.app", "/%a2", "https://eu.kelvora.app/%a2"},
+      {"http://%32/", "0.0.0.2", "/", "http://0.0.0.2/"},
   };
   for (const auto& c : cases) {
     auto parsed = parse_url(c.url);
@@ -146,9 +154,17 @@ TEST(UrlScope, RequestsWhatWasMatched) {
     EXPECT_EQ(parsed.value().path, c.path) << c.url;
     EXPECT_EQ(parsed.value().normalized, c.normalized) << c.url;
   }
-  auto refused = parse_url("https://example.org/a%2Fb");
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "invalid URL https://example.org/a%2Fb: encoded slash or backslash in the path");
+  const std::pair<const char*, const char*> refusals[] = {
+      {"https://example.org/a%2Fb", "encoded slash or backslash in the path"},
+      {"https://example.org/a%zz", "a \"%\" that starts no escape in the path"},
+      {"https://example.org../", "empty label in the host name"},
+      {"https://ex%7Fample.org/", "invalid character in the host name"},
+  };
+  for (const auto& [url, reason] : refusals) {
+    auto refused = parse_url(url);
+    ASSERT_FALSE(refused.ok()) << url;
+    EXPECT_EQ(refused.error(), std::string("invalid URL ") + url + ": " + reason);
+  }
 }
 
 TEST(UrlScope, MalformedPatternIsAConfigurationError) {
