@@ -120,7 +120,7 @@ describe('the installed program', () => {
     t.diagnostic(`installed kiosk ${statSync(INSTALLED).size} bytes, debug file ${statSync(debugFile).size} bytes`);
   });
 
-  test('its crash records name our functions and lines once the debug package is there', { skip: !isRoot && 'needs root' }, () => {
+  test('its crash records name functions and source lines once the debug package is there', { skip: !isRoot && 'needs root' }, () => {
     // The kiosk is made to fault once its window is up. The second run sees the unpacked
     // debug package at /usr/lib/debug, in a mount namespace of its own.
     const crash = (withDebug) => {
@@ -138,8 +138,9 @@ describe('the installed program', () => {
       assert.match(record, /=== Kelvora kiosk panic @ epoch=\d+ ===/, 'no crash record');
       return record;
     };
-    assert.doesNotMatch(crash(false), /main\.cpp:\d+/);
-    assert.match(crash(true), /main\.cpp:\d+/);
+    // The signal may land on any thread; the recorder's own frame is in every record.
+    assert.doesNotMatch(crash(false), /\.cpp:\d+/);
+    assert.match(crash(true), /on_signal\s+at \S*host\/src\/core\/crash_recorder\.cpp:\d+/);
   });
 
   test('an installed kiosk takes the PC-wide provisioning file at its first start', async () => {
