@@ -1,0 +1,54 @@
+// The PC-wide provisioning file taken over at a user's first start (see provisioning.h); the
+// file work goes through the platform's file parts, as the provisioning commands' does.
+#include <system_error>
+
+#include "commands/provisioning.h"
+#include "platform/native_parts.h"
+
+namespace kelvora::commands {
+
+Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::path>& system_places,
+                                           const std::filesystem::path& app_folder) {
+  const auto marker = app_folder / kSystemProvisioningMarker;
+  if (platform::is_present(marker)) return Adoption::nothing_to_do;
+
+  const std::filesystem::path* source = nullptr;
+  for (const auto& place : system_places) {
+    if (platform::is_present(place)) {
+      source = &place;
+      break;
+    }
+  }
+  if (source == nullptr) return Adoption::nothing_to_do;
+
+  if (auto folder = platform::make_private_folder(app_folder); !folder.ok())
+    return fail("cannot create " + app_folder.string() + ": " + folder.error());
+
+  // Written beside the target and renamed over it, so that a crash never leaves half a file that
+  // the kiosk would then try to apply.
+  const auto write_whole = [](const std::filesystem::path& file, const std::string& text) -> Result<Unit> {
+    const auto temp = std::filesystem::path(file.string() + ".part");
+    if (auto written = platform::write_file(temp, text); !written.ok())
+      return fail("cannot write " + temp.string() + ": " + written.error());
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+      std::filesystem::remove(temp, ec);
+      return fail("cannot write " + file.string() + ": " + ec.message());
+    }
+    return ok();
+  };
+
+  auto adoption = Adoption::user_file_kept;
+  const auto target = app_folder / kProvisioningFileName;
+  if (!platform::is_present(target)) {
+    auto text = platform::read_file(*source);
+    if (!text.ok()) return fail("cannot read " + source->string() + ": " + text.error());
+    if (auto written = write_whole(target, text.value()); !written.ok()) return Error{written.error()};
+    adoption = Adoption::copied;
+  }
+  if (auto marked = write_whole(marker, source->string() + "\n"); !marked.ok()) return Error{marked.error()};
+  return adoption;
+}
+
+}  // namespace kelvora::commands
