@@ -11,16 +11,16 @@
 //   print      makeQrDataUrl + printLabelSilent to a stopped queue of a private CUPS scheduler
 //              (render, the PNG over the bridge, the host writing it and running `lp`).
 // Each PNG's pixel size is read back from its header and checked against the label size.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { KIOSK_BINARY, ROOT, launchKiosk, makeProfile } from '../../tests/e2e/lib/kiosk.mjs';
+import { fileURLToPath } from 'node:url';
+import { KIOSK_BINARY, launchKiosk, makeProfile } from '../../tests/e2e/lib/kiosk.mjs';
+import { bundleLabelModules } from '../../tests/e2e/lib/labelModules.mjs';
 import { startHostService } from '../../tests/e2e/lib/services.mjs';
 import { summary } from '../lib/stats.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
-const UI = join(ROOT, 'ui');
 // Flags (such as the `--from-bench` that bench.sh may pass to every benchmark) are not counts.
 const PER_SIZE = Number(process.argv.slice(2).find((a) => !a.startsWith('--')) || 60);
 const WARMUP = 3;
@@ -30,31 +30,6 @@ const SIZES = [
   { widthMm: 62, heightMm: 100, labelType: 'renter' },
 ];
 const NAMES = ['Perceuse Bosch', 'Radio Motorola DP1400', 'Rallonge 25 m', 'Zoé Müller-Lefèvre', 'Talkie festival', 'Gilet fluo'];
-
-/** The label modules as one script that sets `window.KelvoraLabels` when run in the page. */
-async function bundleLabels(dir) {
-  const entry = join(dir, 'entry.ts');
-  writeFileSync(
-    entry,
-    [
-      `export { renderLabelPng } from ${JSON.stringify(join(UI, 'labels/rendering/renderLabelPng.ts'))};`,
-      `export { printLabelSilent } from ${JSON.stringify(join(UI, 'labels/rendering/printing.ts'))};`,
-      `export { makeQrDataUrl } from ${JSON.stringify(join(UI, 'labels/rendering/qrImage.ts'))};`,
-    ].join('\n'),
-  );
-  const { build } = await import(pathToFileURL(join(UI, 'node_modules/vite/dist/node/index.js')).href);
-  await build({
-    configFile: false,
-    root: UI,
-    logLevel: 'warn',
-    build: {
-      outDir: join(dir, 'dist'),
-      emptyOutDir: true,
-      lib: { entry, formats: ['iife'], name: 'KelvoraLabels', fileName: () => 'labels.js' },
-    },
-  });
-  return `${readFileSync(join(dir, 'dist/labels.js'), 'utf8')};window.KelvoraLabels = KelvoraLabels;return true;`;
-}
 
 // Runs in the page: label number `i` of one size, with its own code and name, timed three ways.
 const ONE_LABEL_IN_PAGE = `
@@ -94,7 +69,11 @@ async function main() {
   let kiosk;
   const results = { binary: KIOSK_BINARY, labelsPerSize: PER_SIZE, warmup: WARMUP, sizes: [] };
   try {
-    const script = await bundleLabels(work);
+    const script = await bundleLabelModules(work, {
+    renderLabelPng: 'labels/rendering/renderLabelPng.ts',
+    printLabelSilent: 'labels/rendering/printing.ts',
+    makeQrDataUrl: 'labels/rendering/qrImage.ts',
+  });
     cups = await startHostService('with_cups.sh', [], 'CUPS_SERVER');
     kiosk = await launchKiosk(profile, { env: { CUPS_SERVER: cups.value } });
     if ((await kiosk.session.execute(script)) !== true) throw new Error('the label modules did not load in the page');

@@ -4,6 +4,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { createServer, request } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
 import { extname, join } from 'node:path';
+import { CHROMIUM_ARGS } from '../../ui/browser-tests/lib/harness.mjs';
 
 // The kiosk's own response headers for its pages (host/src/core/app_identity.h, assets.cpp).
 const CSP =
@@ -180,14 +181,7 @@ export function chromiumArgs(url, profileDir) {
   return [
     `--app=${url}`,
     `--user-data-dir=${profileDir}`,
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-dev-shm-usage',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-    '--disable-quic',
+    ...CHROMIUM_ARGS,
     '--password-store=basic',
     '--window-size=1280,800',
   ];

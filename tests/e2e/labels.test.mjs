@@ -3,40 +3,15 @@
 // keep every job with the copies and media it was given.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import { ROOT, launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
+import { bundleLabelModules } from './lib/labelModules.mjs';
 import { startHostService } from './lib/services.mjs';
 
-const UI = join(ROOT, 'ui');
 const UUID = '3f2504e0-4f89-41d3-9a0c-0305e82c3301';
-
-/** The label modules as one script that sets `window.KelvoraLabels` when run in the page. */
-async function bundleLabels(dir) {
-  const entry = join(dir, 'entry.ts');
-  writeFileSync(
-    entry,
-    [
-      `export { printLabelSilent } from ${JSON.stringify(join(UI, 'labels/rendering/printing.ts'))};`,
-      `export { makeQrDataUrl } from ${JSON.stringify(join(UI, 'labels/rendering/qrImage.ts'))};`,
-    ].join('\n'),
-  );
-  const { build } = await import(pathToFileURL(join(UI, 'node_modules/vite/dist/node/index.js')).href);
-  await build({
-    configFile: false,
-    root: UI,
-    logLevel: 'warn',
-    build: {
-      outDir: join(dir, 'dist'),
-      emptyOutDir: true,
-      lib: { entry, formats: ['iife'], name: 'KelvoraLabels', fileName: () => 'labels.js' },
-    },
-  });
-  return `${readFileSync(join(dir, 'dist/labels.js'), 'utf8')};window.KelvoraLabels = KelvoraLabels;return true;`;
-}
 
 /** How many jobs a queue holds and their copies and media, read over IPP from the private scheduler. */
 function queueJobs(cupsServer, queue, dir) {
@@ -73,7 +48,10 @@ let script;
 
 before(async () => {
   work = mkdtempSync(join(tmpdir(), 'kelvora-e2e-labels-'));
-  script = await bundleLabels(work);
+  script = await bundleLabelModules(work, {
+    printLabelSilent: 'labels/rendering/printing.ts',
+    makeQrDataUrl: 'labels/rendering/qrImage.ts',
+  });
   profile = makeProfile('labels');
   cups = await startHostService('with_cups.sh', [], 'CUPS_SERVER');
   kiosk = await launchKiosk(profile, { env: { CUPS_SERVER: cups.value } });

@@ -24,7 +24,8 @@ export const UI_DIR = fileURLToPath(new URL('../..', import.meta.url));
 /** A bare page on the app's origin that does not boot the UI: lets a test seed local storage. */
 export const BLANK_PATH = '/__blank';
 
-const CHROMIUM_ARGS = [
+/** Debian's Chromium as root on a closed network: no sandbox, GPU or background traffic. */
+export const CHROMIUM_ARGS = [
   '--no-sandbox',
   '--disable-gpu',
   '--disable-dev-shm-usage',
