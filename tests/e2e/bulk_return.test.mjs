@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import { counter, posts } from './lib/counter.mjs';
 import { saveScreenshot } from './lib/kiosk.mjs';
-import { clickButton, waitForPage, waitForText } from './lib/page.mjs';
+import { clickButton, openByNavigation, waitForPage, waitForText } from './lib/page.mjs';
 import { scan } from './lib/scanner.mjs';
 
 const RADIO = 104;
@@ -15,13 +15,6 @@ const RAD_003 = { label: 'QXV:1:v:20000000-0000-4000-8000-000000000403', rental:
 // Six tools by the codes on their labels; the last is a unit, whose line is for its rental.
 const SIX = ['ITM-MAG-001', 'ITM-TLK-002', 'RAL-025', 'PER-001', 'GIL-001', 'RAD-001'];
 const JOURNEY = { timeout: 180000 };
-
-/** Follows the navigation bar's entry to `path`, as an operator's click does. */
-async function openByNavigation(session, path) {
-  await waitForPage(session, 'return !!document.querySelector(`nav a[href="${arguments[0]}"]`);', `the ${path} entry`, 15000, path);
-  await session.execute('document.querySelector(`nav a[href="${arguments[0]}"]`).click();', path);
-  await waitForPage(session, 'return location.pathname === arguments[0];', path, 15000, path);
-}
 
 /** Waits until the list shows exactly the line keys `keys`, in this order. */
 function linesAre(session, keys) {
