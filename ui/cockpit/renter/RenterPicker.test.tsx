@@ -21,6 +21,7 @@ const MAGASIN = renter(1, 'Magasin Festival');
 const RECENT = [MAGASIN, LEA];
 
 let onSelect: ReturnType<typeof vi.fn<(renter: Renter) => void>>;
+let onScanCode: ReturnType<typeof vi.fn<(code: string) => void>> | undefined;
 
 /** The picker inside a holder that keeps the chosen renter, as the cockpit does. */
 function Holder() {
@@ -33,6 +34,7 @@ function Holder() {
         setSelected(chosen);
       }}
       onClear={() => setSelected(null)}
+      onScanCode={onScanCode}
     />
   );
 }
@@ -66,6 +68,7 @@ beforeEach(() => {
   vi.clearAllMocks();
   vi.useFakeTimers();
   onSelect = vi.fn();
+  onScanCode = undefined;
   vi.mocked(searchRenters).mockImplementation(async (text) => (text === '' ? RECENT : [ZOE, LEA, MAGASIN]));
 });
 
@@ -186,6 +189,58 @@ describe('keyboard', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Changer' }));
     expect(field()).toHaveValue('zo');
     expect(screen.getByText('Zoé Müller-Lefèvre')).toBeInTheDocument();
+  });
+});
+
+describe('scanner bursts in the field', () => {
+  const LABEL = 'QXV:1:i:10000000-0000-4000-8000-000000000101';
+
+  /** Keys `gapMs` apart as the web view handles them: a character is typed unless prevented. */
+  function press(keys: string[], gapMs: number) {
+    for (const key of keys) {
+      act(() => vi.advanceTimersByTime(gapMs));
+      const input = field() as HTMLInputElement;
+      const notPrevented = fireEvent.keyDown(input, { key });
+      if (!notPrevented) continue;
+      if (key.length === 1) fireEvent.change(input, { target: { value: input.value + key } });
+      if (key === 'Backspace') fireEvent.change(input, { target: { value: input.value.slice(0, -1) } });
+    }
+  }
+
+  beforeEach(() => {
+    onScanCode = vi.fn();
+  });
+
+  it('hands a label on as a scan and leaves the text typed before it', async () => {
+    await show();
+    press([...'Zo'], 150);
+    press(['Shift', LABEL[0]], 150);
+    // As a scanner types upper case and ':' on a US layout: Shift before each.
+    press([...LABEL.slice(1)].flatMap((ch) => (/[A-Z:]/.test(ch) ? ['Shift', ch] : [ch])), 4);
+    expect(field()).toHaveValue(`Zo${LABEL[0]}`);
+    press(['Enter'], 4);
+    expect(onScanCode).toHaveBeenCalledWith(LABEL);
+    expect(field()).toHaveValue('Zo');
+  });
+
+  it('puts a fast burst that is no label into the field once it ends, and searches it once', async () => {
+    await show();
+    press([...'Zoe Muller'], 8);
+    expect(field()).toHaveValue('Z');
+    act(() => vi.advanceTimersByTime(101));
+    expect(field()).toHaveValue('Zoe Muller');
+    await letSearchRun();
+    expect(searchCalls()).toEqual([['Zoe Muller', 10]]);
+    expect(onScanCode).not.toHaveBeenCalled();
+  });
+
+  it('gives the held characters back before a key of a person acts on them', async () => {
+    await show();
+    press([...'Zoe', 'Backspace'], 8);
+    expect(field()).toHaveValue('Zo');
+    press([...'ra', 'Enter'], 8);
+    expect(field()).toHaveValue('Zora');
+    expect(onScanCode).not.toHaveBeenCalled();
   });
 });
 

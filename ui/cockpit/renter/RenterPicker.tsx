@@ -43,16 +43,47 @@ interface SearchFormProps {
 function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps) {
   const { t } = useTranslation();
   const list = useRef<HTMLUListElement>(null);
+  const input = useRef<HTMLInputElement>(null);
   const burst = useMemo(() => createFieldBurst(scannerGapLimit), []);
+  const flushTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const cancelFlush = () => {
+    if (flushTimer.current !== null) clearTimeout(flushTimer.current);
+    flushTimer.current = null;
+  };
+  // Characters held back from a burst that was no label go into the field where the caret is.
+  const putBackHeld = () => {
+    cancelFlush();
+    const held = burst.takeHeld();
+    const field = input.current;
+    if (held === '' || field === null) return;
+    field.setRangeText(held, field.selectionStart ?? field.value.length, field.selectionEnd ?? field.value.length, 'end');
+    picker.setQuery(field.value);
+  };
+  useEffect(() => cancelFlush, []);
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    const scanned = onScanCode ? burst.key(event.key, event.timeStamp, event.currentTarget.value) : null;
-    if (scanned && onScanCode) {
-      event.preventDefault();
-      picker.setQuery(scanned.textBefore);
-      onScanCode(scanned.code);
+    if (!onScanCode) {
+      picker.onKeyDown(event);
       return;
     }
+    const step = burst.key(event.key, event.timeStamp, event.currentTarget.value);
+    if (step.kind === 'modifier') return;
+    if (step.kind === 'scan') {
+      event.preventDefault();
+      cancelFlush();
+      picker.setQuery(step.textBefore);
+      onScanCode(step.code);
+      return;
+    }
+    if (step.kind === 'hold') {
+      event.preventDefault();
+      // An Enter is still taken as the burst's up to the gap limit after its last character.
+      cancelFlush();
+      flushTimer.current = setTimeout(putBackHeld, scannerGapLimit() + 1);
+      return;
+    }
+    putBackHeld();
     picker.onKeyDown(event);
   };
 
@@ -117,10 +148,12 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
     <div className="flex h-full min-h-0 flex-col gap-3">
       <div className="relative">
         <input
+          ref={input}
           type="search"
           value={picker.query}
           onChange={(event) => picker.setQuery(event.target.value)}
           onKeyDown={onKeyDown}
+          onBlur={putBackHeld}
           placeholder={t('renterSearch.placeholder')}
           aria-label={t('renterSearch.placeholder')}
           autoFocus={autoFocus}
