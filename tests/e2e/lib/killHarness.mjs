@@ -1,23 +1,38 @@
-// Kill and replay: one demo server and one kiosk profile kept across restarts; checkouts are made
-// while the server is at times out of reach, and the kiosk's whole process tree is killed with
-// SIGKILL at random moments (during a send, right after a press, while queued writes wait or are
-// replayed), then started again on the same profile. At the end the queue is left to drain and
-// the server's movements are compared with what the screen confirmed: a confirmed checkout is on
-// the server exactly once, an unconfirmed one at most once. Each checkout has a renter of its own,
-// so its movements are found by renter.
+// Kill and replay: one demo server and one kiosk profile kept across restarts; checkouts and
+// returns are made while the server is at times out of reach, and the kiosk's whole process tree
+// is killed with SIGKILL at random moments (during a send, right after a press, while queued
+// writes wait or are replayed), then started again on the same profile. At the end the queue is
+// left to drain and the server's state is compared with what the screen confirmed: a confirmed
+// checkout is on the server exactly once, an unconfirmed one at most once; a confirmed return has
+// given its unit back. Each operation has a renter of its own, so its movements are found by
+// renter; a return is of a one-unit rental made through the API for it.
 import { readdirSync, readFileSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { fillCart } from './counter.mjs';
+import { fillCart, renterSearchHasFocus, selectedRenterIs } from './counter.mjs';
 import { startDemoServer, writeProvisioning } from './demoServer.mjs';
 import { KIOSK_BINARY, launchKiosk, makeProfile } from './kiosk.mjs';
-import { clickButton } from './page.mjs';
-import { focusKioskWindow } from './scanner.mjs';
+import { clickButton, waitForPage } from './page.mjs';
+import { focusKioskWindow, scan } from './scanner.mjs';
 import { startKeyring, until } from './services.mjs';
 
-const VALIDATE_CHECKOUT = "✓ VALIDER L'EMPRUNT";
-const DONE_ON_SERVER = 'Emprunt validé !';
-const DONE_OFFLINE = 'Emprunt validé (hors ligne) !';
-const QUEUED_TOAST = "Hors ligne — emprunt mis en file d'attente";
+// What the operator presses and is told, by operation.
+const SCREEN = {
+  checkout: {
+    tab: 'Location',
+    validate: "✓ VALIDER L'EMPRUNT",
+    doneOnServer: 'Emprunt validé !',
+    doneOffline: 'Emprunt validé (hors ligne) !',
+    queuedToast: "Hors ligne — emprunt mis en file d'attente",
+  },
+  return: {
+    tab: 'Retour',
+    validate: '✓ VALIDER LE RETOUR',
+    doneOnServer: 'Retour validé !',
+    doneOffline: 'Retour validé (hors ligne) !',
+    queuedToast: "Hors ligne — retour mis en file d'attente",
+  },
+};
+// Checkouts post here, returns to /kiosk/movements/<rental>/return-lines: the faults catch both.
 const MOVEMENTS = '/kiosk/movements';
 // Long enough for a loaded machine, short enough to notice a screen that never confirms.
 const CONFIRM_WITHIN_MS = 45000;
@@ -149,17 +164,23 @@ export function confirmation(notes) {
 }
 
 /**
- * Compares what the server holds with what the screen confirmed. `ops` are {renterId, confirmed}
- * (confirmed: 'server', 'queued' or null); `movements` as the admin state lists them.
+ * Compares what the server holds with what the screen confirmed. `ops` are {kind, renterId,
+ * confirmed} (kind: 'checkout', the default, or 'return' with the `rentalId` it gives back;
+ * confirmed: 'server', 'queued' or null); `movements` as the admin state lists them. A checkout
+ * is applied as often as its renter has movements; a return as many units as its rental has
+ * back (one unit lent: a return the server took twice would show two).
  */
 export function tally(ops, movements) {
   const count = new Map();
   for (const m of movements) count.set(m.renter_id, (count.get(m.renter_id) ?? 0) + 1);
-  const applied = (op) => count.get(op.renterId) ?? 0;
+  const returned = (rentalId) =>
+    (movements.find((m) => m.id === rentalId)?.lines ?? []).reduce((sum, l) => sum + (l.returned_quantity ?? 0), 0);
+  const applied = (op) => (op.kind === 'return' ? returned(op.rentalId) : count.get(op.renterId) ?? 0);
   const lost = ops.filter((op) => op.confirmed && applied(op) === 0);
   const duplicated = ops.filter((op) => applied(op) > 1).map((op) => ({ ...op, applied: applied(op) }));
   return {
     operations: ops.length,
+    returns: ops.filter((op) => op.kind === 'return').length,
     confirmed: ops.filter((op) => op.confirmed).length,
     confirmedOnServer: ops.filter((op) => op.confirmed === 'server').length,
     confirmedQueued: ops.filter((op) => op.confirmed === 'queued').length,
@@ -218,7 +239,7 @@ export async function runKillHarness({ kills, seed, say = () => {} }) {
     for (const host of hosts) processes += (await killTree(host)).length;
     killCount += 1;
     if (hosts.length) treesKilled += 1;
-    if ((await server.log()).some((e) => e.status === null && e.path === MOVEMENTS)) killsDuringSend += 1;
+    if ((await server.log()).some((e) => e.status === null && e.method === 'POST' && e.path.startsWith(MOVEMENTS))) killsDuringSend += 1;
     await kiosk?.driver.stop();
     kiosk = null;
     say(`kill ${killCount} (round ${round}, ${why}; ${hosts.length ? `${processes} processes` : 'host already gone'})`);
@@ -237,38 +258,69 @@ export async function runKillHarness({ kills, seed, say = () => {} }) {
     }
   };
 
+  /** Shows the mode tab named `label` (a started kiosk shows the rental mode, a return leaves its own). */
+  async function showTab(label) {
+    const selected = await kiosk.session.execute('return document.querySelector("[role=tab][aria-selected=true]")?.getAttribute("aria-label") ?? null;');
+    if (selected !== label) await clickButton(kiosk.session, label);
+  }
+
   /**
-   * One checkout: a fresh renter, the cart filled while the server answers, then `fault` and the
-   * press. With `killAfterMs`, the tree is killed that long after the press (or at once if the
-   * screen confirmed earlier and `killAfterMs` has passed); otherwise the confirmation is awaited.
+   * One operation (`kind` 'checkout' or 'return') for a fresh renter: a checkout fills the cart
+   * while the server answers; a return is of a one-unit rental made through the API, opened by
+   * scanning the renter in the return mode. Then `fault` and the press. With `killAfterMs`, the
+   * tree is killed that long after the press (or at once if the screen confirmed earlier and
+   * `killAfterMs` has passed); otherwise the confirmation is awaited.
    */
-  async function checkout(fault, killAfterMs = null) {
-    const renter = (await server.api('POST', '/renters', { name: `Kill ${seed}-${ops.length + 1}` })).data;
-    const op = { n: ops.length + 1, round, renterId: renter.id, fault, confirmed: null, killAfterMs };
+  async function operate(kind, fault, killAfterMs = null) {
+    const screen = SCREEN[kind];
+    // A return's rental is made while no fault drops it (see `keepLoansReady`).
+    const loan = kind === 'return' ? loans.shift() : null;
+    const renter = loan?.renter ?? (await server.api('POST', '/renters', { name: `Kill ${seed}-${ops.length + 1}` })).data;
+    const op = { n: ops.length + 1, kind, round, renterId: renter.id, rentalId: loan?.rental.id, fault, confirmed: null, killAfterMs };
     ops.push(op);
-    await fillCart(kiosk.session, { name: renter.name, label: `QXV:1:c:${renter.uuid}` }, [item]);
-    await kiosk.session.execute(WATCH, DONE_ON_SERVER, DONE_OFFLINE, QUEUED_TOAST);
+    const renterLabel = { name: renter.name, label: `QXV:1:c:${renter.uuid}` };
+    await showTab(screen.tab);
+    if (kind === 'checkout') {
+      await fillCart(kiosk.session, renterLabel, [item]);
+    } else {
+      await renterSearchHasFocus(kiosk.session);
+      scan(renterLabel.label);
+      await selectedRenterIs(kiosk.session, renter.name);
+      await waitForPage(kiosk.session, 'return !!document.querySelector(`li[aria-label="${arguments[0]}"]`);', 'the return editor', 15000, item.name);
+    }
+    await kiosk.session.execute(WATCH, screen.doneOnServer, screen.doneOffline, screen.queuedToast);
     await faults(FAULTS[fault](rng));
-    await clickButton(kiosk.session, VALIDATE_CHECKOUT);
+    await clickButton(kiosk.session, screen.validate);
     const pressed = Date.now();
     for (;;) {
       // The kill follows the last look at once: what the screen showed until then is what counts.
       const notes = await kiosk.session.execute(SEEN);
       op.confirmed = confirmation(notes);
       if (killAfterMs !== null && Date.now() - pressed >= killAfterMs) return op;
-      // The queued toast comes first; the overlay ends the checkout.
+      // The queued toast comes first; the overlay ends the operation.
       if (killAfterMs === null && notes.some((n) => n.overlay)) break;
-      if (Date.now() - pressed > CONFIRM_WITHIN_MS) throw new Error(`checkout ${op.n} (${fault}) was never confirmed`);
+      if (Date.now() - pressed > CONFIRM_WITHIN_MS) throw new Error(`${kind} ${op.n} (${fault}) was never confirmed`);
       await sleep(20);
     }
     await kiosk.session.execute('document.querySelector("[role=alertdialog]")?.click();');
     return op;
   }
+  const kindOf = () => rng.pick(['checkout', 'return']);
+  // One-unit rentals of renters of their own, ready for the returns of a round: made through the
+  // API at the round's start, while no fault drops the movements POST.
+  const loans = [];
+  async function keepLoansReady() {
+    while (loans.length < 3) {
+      const renter = (await server.api('POST', '/renters', { name: `Kill ${seed} loan ${ops.length + loans.length + 1}` })).data;
+      const rental = await server.api('POST', MOVEMENTS, { kind: 'rental', renter_id: renter.id, status: 'ongoing', lines: [{ item_id: item.id, quantity: 1 }] });
+      loans.push({ renter, rental });
+    }
+  }
 
   let item;
   try {
     item = (await server.api('POST', '/items', { name: 'Caisse tournante', quantity: 9999 })).data;
-    item = { name: item.name, label: `QXV:1:i:${item.uuid}` };
+    item = { id: item.id, name: item.name, label: `QXV:1:i:${item.uuid}` };
     writeProvisioning(profile, server, { scannerTimeoutMs: 500, soundEnabled: false });
     keyring = await startKeyring(profile);
     await restart();
@@ -278,24 +330,25 @@ export async function runKillHarness({ kills, seed, say = () => {} }) {
       try {
         if (!kiosk) await restart();
         await faults([]);
+        await keepLoansReady();
         // Only this round's requests are looked at; the server keeps a bounded log.
         await server.admin('DELETE', '/log');
         if (moment === 'press') {
           const fault = rng.pick(['none', 'lostAnswer', 'dropAll', 'slow']);
-          await checkout(fault, rng.int(0, 300));
+          await operate(kindOf(), fault, rng.int(0, 300));
           await kill(`right after a press, ${fault}`);
         } else if (moment === 'send') {
           const fault = rng.pick(['slow', 'slowDrop', 'dropAll']);
-          await checkout(fault, rng.int(0, 1800));
+          await operate(kindOf(), fault, rng.int(0, 1800));
           await kill(`during a send, ${fault}`);
         } else {
           // At times a checkout the server takes first (its answer possibly slow or lost once).
-          if (rng.next() < 0.35) await checkout(rng.pick(['none', 'lostAnswer', 'slow']));
+          if (rng.next() < 0.35) await operate(kindOf(), rng.pick(['none', 'lostAnswer', 'slow']));
           // Writes queued through an outage: scans still answer while only the movements are
           // dropped; the last press may meet a server that answers nothing at all.
           const queued = rng.int(1, 2);
-          for (let k = 1; k < queued; k++) await checkout('dropMovements');
-          await checkout(rng.pick(['dropMovements', 'dropAll']));
+          for (let k = 1; k < queued; k++) await operate(kindOf(), 'dropMovements');
+          await operate(kindOf(), rng.pick(['dropMovements', 'dropAll']));
           if (moment === 'queued') {
             await sleep(rng.int(0, 1500));
             await kill('with writes queued, server out of reach');
@@ -307,7 +360,7 @@ export async function runKillHarness({ kills, seed, say = () => {} }) {
             // the replay run, which starts with the first movement the server does not drop.
             const mark = Math.max(0, ...(await server.log()).map((e) => e.seq));
             await faults(rng.next() < 0.5 ? [] : FAULTS.slow(rng));
-            const replayed = (e) => e.seq > mark && e.method === 'POST' && e.path === MOVEMENTS && e.fault !== 'drop';
+            const replayed = (e) => e.seq > mark && e.method === 'POST' && e.path.startsWith(MOVEMENTS) && e.fault !== 'drop';
             await until(
               async () => (await server.log()).some(replayed),
               'the replay to start',
@@ -362,14 +415,16 @@ export async function runKillHarness({ kills, seed, say = () => {} }) {
 /** The report's figures as lines for a person. */
 export function formatReport(r) {
   return [
-    `seed ${r.seed}: ${r.kills} kills (${r.treesKilled} of a live kiosk, ${r.killsDuringSend} during a send), ${r.operations} checkouts in ${r.wallTimeS} s`,
+    `seed ${r.seed}: ${r.kills} kills (${r.treesKilled} of a live kiosk, ${r.killsDuringSend} during a send), ${r.operations - r.returns} checkouts and ${r.returns} returns in ${r.wallTimeS} s`,
     `confirmed ${r.confirmed} (${r.confirmedOnServer} on the server, ${r.confirmedQueued} queued), unconfirmed ${r.unconfirmed}`,
     `applied ${r.applied}, lost ${r.lost}, duplicated ${r.duplicated}, runs that had to recover ${r.stalls.length}`,
+    `left in the queue: ${r.queueLeft?.pending ?? '?'} pending, ${r.queueLeft?.conflicts ?? '?'} in conflict, ${r.queueLeft?.failed ?? '?'} failed`,
   ];
 }
 
 // Run as a program (the long form): KILLS (default 500) and KILL_SEED from the environment, the
-// report printed and, with an argument, written there as JSON. Exits 1 on a loss or a duplicate.
+// report printed and, with an argument, written there as JSON. Exits 1 on a loss, a duplicate or
+// a write left in conflict.
 if (process.argv[1] && realpathSync(process.argv[1]) === realpathSync(fileURLToPath(import.meta.url))) {
   const kills = Number(process.env.KILLS ?? 500);
   const seed = Number(process.env.KILL_SEED ?? Math.floor(Math.random() * 2 ** 31));
@@ -378,5 +433,5 @@ if (process.argv[1] && realpathSync(process.argv[1]) === realpathSync(fileURLToP
   const report = await runKillHarness({ kills, seed, say: (line) => console.log(`[${Math.round((Date.now() - t0) / 1000)} s] ${line}`) });
   for (const line of formatReport(report)) console.log(line);
   if (process.argv[2]) writeFileSync(process.argv[2], `${JSON.stringify(report, null, 2)}\n`);
-  process.exitCode = report.lost === 0 && report.duplicated === 0 ? 0 : 1;
+  process.exitCode = report.lost === 0 && report.duplicated === 0 && report.queueLeft?.conflicts === 0 ? 0 : 1;
 }
