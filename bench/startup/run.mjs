@@ -5,7 +5,9 @@
 //   1. launch → the cockpit painted with the server's data (open-rentals column filled);
 //   2. whole-tree PSS after `--idle` seconds on the cockpit;
 //   3. `--scans` scanner bursts of item labels typed into the window (xdotool), each timed from
-//      its Enter key-down to the frame showing its cart row, then whole-tree PSS again.
+//      its Enter key-down to the frame showing its cart row, then whole-tree PSS again;
+//   4. stopped and started again on the same profile (the counter's next morning): launch → the
+//      cockpit painted with the server's data.
 //
 //   node bench/startup/run.mjs [--runs 3] [--idle 60] [--scans 500] [--only kiosk|chromium]
 //                              [--reuse] [--out results.json]
@@ -92,15 +94,17 @@ function makeProfile(name) {
   return p;
 }
 
-/** Starts one contender; resolves with what it needs stopped afterwards. */
-async function start(name, profile, events) {
+/** Starts one contender (`again`: on the profile of an earlier start); resolves with what it needs stopped afterwards. */
+async function start(name, profile, events, again = false) {
   if (name === 'kiosk') {
     const appData = join(profile.data, 'com.kelvora.kiosk');
     mkdirSync(appData, { recursive: true });
-    writeFileSync(
-      join(appData, 'provisioning.json'),
-      JSON.stringify({ version: 1, apiBaseUrl: demo.origin, apiToken: TOKEN, ...SETTINGS }),
-    );
+    if (!again) {
+      writeFileSync(
+        join(appData, 'provisioning.json'),
+        JSON.stringify({ version: 1, apiBaseUrl: demo.origin, apiToken: TOKEN, ...SETTINGS }),
+      );
+    }
     const keyring = await startKeyring(profile);
     const t0 = performance.timeOrigin + performance.now();
     const proc = launch(kioskBinary, [], userEnv(profile, keyring.env), events);
@@ -115,7 +119,7 @@ async function start(name, profile, events) {
 async function measure(name) {
   const profile = makeProfile(name);
   const events = new ProbeEvents();
-  const c = await start(name, profile, events);
+  let c = await start(name, profile, events);
   try {
     const shown = await events.next('cockpit-data', 0, 60000);
     if (shown === null) throw new Error(`${name}: the cockpit did not show the server's data within 60 s`);
@@ -139,9 +143,17 @@ async function measure(name) {
       result.afterScans = treePss(c.proc.pid);
     }
     if (!c.proc.running) throw new Error(`${name} ended during the run`);
+    await c.stop();
+    c = null;
+
+    const eventsAgain = new ProbeEvents();
+    c = await start(name, profile, eventsAgain, true);
+    const shownAgain = await eventsAgain.next('cockpit-data', 0, 60000);
+    if (shownAgain === null) throw new Error(`${name}: started again, the cockpit did not show the server's data within 60 s`);
+    result.restartMs = shownAgain - c.t0;
     return result;
   } finally {
-    await c.stop();
+    await c?.stop();
     rmSync(profile.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
@@ -155,7 +167,7 @@ try {
       const r = await measure(name);
       results[name].push(r);
       process.stderr.write(
-        `run ${i + 1}/${RUNS} ${name}: cockpit with data ${r.startMs.toFixed(0)} ms, idle PSS ${r.idle.mb.toFixed(0)} MB` +
+        `run ${i + 1}/${RUNS} ${name}: cockpit with data ${r.startMs.toFixed(0)} ms, started again ${r.restartMs.toFixed(0)} ms, idle PSS ${r.idle.mb.toFixed(0)} MB` +
           (r.afterScans ? `, after scans ${r.afterScans.mb.toFixed(0)} MB, missed ${r.missed}` : '') +
           ` ${JSON.stringify(r.idle.byName)}\n`,
       );
@@ -174,8 +186,8 @@ const fmt = (xs, d = 0) => (xs.length ? `${median(xs).toFixed(d)} (${Math.min(..
 const LABEL = { kiosk: 'kelvora-kiosk (WebKitGTK)', chromium: 'chromium --app' };
 const lines = [
   `runs: ${RUNS} per contender, alternating; idle ${IDLE_S} s; ${SCANS} scans; load average ${loadBefore} before, ${loadAfter} after`,
-  '| contender | start → cockpit with data, ms | first paint, ms | PSS idle, MB | PSS after scans, MB | scan Enter → row p50 / p95 / max, ms (missed) |',
-  '|---|---|---|---|---|---|',
+  '| contender | start → cockpit with data, ms | first paint, ms | started again → cockpit with data, ms | PSS idle, MB | PSS after scans, MB | scan Enter → row p50 / p95 / max, ms (missed) |',
+  '|---|---|---|---|---|---|---|',
 ];
 const summary = {};
 for (const name of CONTENDERS) {
@@ -183,13 +195,14 @@ for (const name of CONTENDERS) {
   const missed = results[name].reduce((a, r) => a + (r.missed || 0), 0);
   summary[name] = {
     startMs: median(pick(name, (r) => r.startMs)),
+    restartMs: median(pick(name, (r) => r.restartMs)),
     idleMb: median(pick(name, (r) => r.idle.mb)),
     afterScansMb: SCANS > 0 ? median(pick(name, (r) => r.afterScans?.mb)) : null,
     scan: scans.length ? { n: scans.length, p50: percentile(scans, 50), p95: percentile(scans, 95), max: Math.max(...scans), missed } : null,
   };
   const s = summary[name].scan;
   lines.push(
-    `| ${LABEL[name]} | ${fmt(pick(name, (r) => r.startMs))} | ${fmt(pick(name, (r) => r.firstPaintMs))} | ` +
+    `| ${LABEL[name]} | ${fmt(pick(name, (r) => r.startMs))} | ${fmt(pick(name, (r) => r.firstPaintMs))} | ${fmt(pick(name, (r) => r.restartMs))} | ` +
       `${fmt(pick(name, (r) => r.idle.mb))} | ${fmt(pick(name, (r) => r.afterScans?.mb))} | ` +
       `${s ? `${s.p50.toFixed(1)} / ${s.p95.toFixed(1)} / ${s.max.toFixed(1)} (${missed})` : '–'} |`,
   );
@@ -197,7 +210,7 @@ for (const name of CONTENDERS) {
 if (summary.kiosk && summary.chromium) {
   const ratio = (k) => (summary.kiosk[k] / summary.chromium[k]).toFixed(2);
   lines.push(
-    `ratio kiosk/chromium: start ${ratio('startMs')} (goal ≤ 0.7), PSS idle ${ratio('idleMb')}` +
+    `ratio kiosk/chromium: start ${ratio('startMs')}, started again ${ratio('restartMs')} (goal ≤ 0.7), PSS idle ${ratio('idleMb')}` +
       (SCANS > 0 ? `, PSS after scans ${ratio('afterScansMb')}` : '') + ' (goals ≤ 0.6 and ≤ 200 MB)',
   );
 }
