@@ -49,7 +49,8 @@ it('every control of the cockpit works, from choosing a volunteer to the confirm
   // Renter picker: the field has the focus; a name finds the volunteer.
   const renterField = await screen.findByRole('searchbox', { name: 'Nom ou prénom du bénévole' });
   await waitFor(() => expect(renterField).toHaveFocus());
-  await user.type(renterField, 'cuis');
+  // At a person's pace: keys closer than a scanner's gap would be held back as a scanner burst.
+  await userEvent.setup({ delay: 80 }).type(renterField, 'cuis');
   await user.click(await screen.findByRole('button', { name: /Equipe Cuisine/ }));
   expect(screen.getByTestId('selected-renter')).toHaveTextContent('Equipe Cuisine');
 
