@@ -1,12 +1,7 @@
 // A USB scanner in keyboard mode types each code as a fast burst of key-downs ended by Enter.
 // This adapter listens on the window, assembles bursts into whole codes and hands each finished
 // code to one callback, so no text field needs the focus while scanning.
-import { useSettingsStore } from '../core/stores/settingsStore';
-
-export const DEFAULT_SCANNER_TIMEOUT_MS = 100;
-
-/** Characters closer together than this are a machine burst: their default action is prevented. */
-export const BURST_GAP_MS = 50;
+import { BURST_GAP_MS, isCharacterKey, scannerTimeoutFromSettings } from '../core/lib/scannerKeys';
 
 export interface ScannerConfig {
   /** Largest gap allowed between two characters of one code. */
@@ -16,19 +11,6 @@ export interface ScannerConfig {
 }
 
 export type ScanCallback = (code: string) => void;
-
-/**
- * The gap limit from the settings. The stored value is not checked when it is written (a
- * provisioning payload may carry anything), so anything but a non-negative number falls back to
- * the default rather than disabling the gap rule.
- */
-export function scannerTimeoutFromSettings(): number {
-  return validTimeout(useSettingsStore.getState().scannerTimeout);
-}
-
-export function validTimeout(value: unknown): number {
-  return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : DEFAULT_SCANNER_TIMEOUT_MS;
-}
 
 const NON_TEXT_INPUT_TYPES = new Set([
   'button',
@@ -52,13 +34,6 @@ function isTypingTarget(target: EventTarget | null): boolean {
   // The same rule spelled out, for environments that do not compute isContentEditable.
   const editable = target.closest('[contenteditable]');
   return editable !== null && editable.getAttribute('contenteditable') !== 'false';
-}
-
-/** One printable character (a letter, digit, punctuation, space), as opposed to a named key. */
-function isCharacterKey(key: string): boolean {
-  if (key.length === 1) return true;
-  // A character outside the basic plane is two UTF-16 units but still one character.
-  return key.length === 2 && key.codePointAt(0)! > 0xffff;
 }
 
 /**

@@ -4,7 +4,7 @@
 import { useCallback, useLayoutEffect, useRef } from 'react';
 import { useAppStateStore } from '../core/stores/appStateStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
-import { validTimeout } from './keyboardScannerAdapter';
+import { validTimeout } from '../core/lib/scannerKeys';
 import { scannerManager } from './scannerManager';
 
 export interface UseScannerOptions {

@@ -4,7 +4,7 @@ import { Loader2, UserPlus } from 'lucide-react';
 import { useEffect, useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
-import { useSettingsStore } from '../../core/stores/settingsStore';
+import { scannerTimeoutFromSettings } from '../../core/lib/scannerKeys';
 import { createFieldBurst } from './fieldBurst';
 import { isSearchable } from './renterMatch';
 import { RenterRow } from './RenterRow';
@@ -26,13 +26,6 @@ export function RenterPicker({ selected, onSelect, onClear, autoFocus = true, on
   return <SearchForm picker={picker} onSelect={onSelect} autoFocus={autoFocus} onScanCode={onScanCode} />;
 }
 
-const DEFAULT_GAP_LIMIT_MS = 100;
-
-function scannerGapLimit(): number {
-  const value: unknown = useSettingsStore.getState().scannerTimeout;
-  return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : DEFAULT_GAP_LIMIT_MS;
-}
-
 interface SearchFormProps {
   picker: RenterPickerState;
   onSelect: (renter: Renter) => void;
@@ -44,7 +37,7 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
   const { t } = useTranslation();
   const list = useRef<HTMLUListElement>(null);
   const input = useRef<HTMLInputElement>(null);
-  const burst = useMemo(() => createFieldBurst(scannerGapLimit), []);
+  const burst = useMemo(() => createFieldBurst(scannerTimeoutFromSettings), []);
   const flushTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const cancelFlush = () => {
@@ -80,7 +73,7 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
       event.preventDefault();
       // An Enter is still taken as the burst's up to the gap limit after its last character.
       cancelFlush();
-      flushTimer.current = setTimeout(putBackHeld, scannerGapLimit() + 1);
+      flushTimer.current = setTimeout(putBackHeld, scannerTimeoutFromSettings() + 1);
       return;
     }
     putBackHeld();

@@ -8,9 +8,7 @@
 // after the scanner's Enter. Held characters that turn out not to be a label (a person typing
 // fast, a scanned phone number) are put into the field once the burst ends.
 import { isLabelCode } from '../../core/lib/scanCode';
-
-/** Characters closer together than this are a machine burst: they are held back from the field. */
-export const FIELD_BURST_GAP_MS = 50;
+import { BURST_GAP_MS, isCharacterKey } from '../../core/lib/scannerKeys';
 
 export type FieldKey =
   /** Enter ended a label burst: the field goes back to `textBefore` and `code` is a scan. */
@@ -31,10 +29,6 @@ export interface FieldBurst {
 
 /** Keys a scanner holds down to type its characters; they neither end a burst nor break a hold. */
 const TYPING_MODIFIERS = new Set(['Shift', 'AltGraph']);
-
-function isCharacterKey(key: string): boolean {
-  return key.length === 1 || (key.length === 2 && key.codePointAt(0)! > 0xffff);
-}
 
 /** `gapLimitMs`: the largest gap between two characters of one scanner burst. */
 export function createFieldBurst(gapLimitMs: () => number): FieldBurst {
@@ -74,7 +68,7 @@ export function createFieldBurst(gapLimitMs: () => number): FieldBurst {
       burst += key;
       lastAt = time;
       // A gap this short follows a character of this burst, so the burst's first always passes.
-      if (gap < FIELD_BURST_GAP_MS) {
+      if (gap < BURST_GAP_MS) {
         held += key;
         return { kind: 'hold' };
       }
