@@ -70,10 +70,10 @@ async function main() {
   const results = { binary: KIOSK_BINARY, labelsPerSize: PER_SIZE, warmup: WARMUP, sizes: [] };
   try {
     const script = await bundleLabelModules(work, {
-    renderLabelPng: 'labels/rendering/renderLabelPng.ts',
-    printLabelSilent: 'labels/rendering/printing.ts',
-    makeQrDataUrl: 'labels/rendering/qrImage.ts',
-  });
+      renderLabelPng: 'labels/rendering/renderLabelPng.ts',
+      printLabelSilent: 'labels/rendering/printing.ts',
+      makeQrDataUrl: 'labels/rendering/qrImage.ts',
+    });
     cups = await startHostService('with_cups.sh', [], 'CUPS_SERVER');
     kiosk = await launchKiosk(profile, { env: { CUPS_SERVER: cups.value } });
     if ((await kiosk.session.execute(script)) !== true) throw new Error('the label modules did not load in the page');
