@@ -1,7 +1,7 @@
 // Connection status, at the right end of the top bar: a coloured dot with online / pending /
 // offline, a pill with the conflict count (opening the conflicts dialog), and the sync-now button
 // while there is work (its text hidden on narrow windows, where the bar is short of room).
-import { Loader2, RefreshCw } from 'lucide-react';
+import { Hourglass, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useConnectionMonitor, type ConnectionStatus } from '../hooks/useConnectionMonitor';
@@ -48,7 +48,9 @@ export function ConnectionStatusIndicator() {
           title={syncing ? t('connection.syncing') : t('connection.syncNow')}
           onClick={() => void sync(true)}
         >
-          {syncing ? <Loader2 className="size-4 animate-spin" aria-hidden /> : <RefreshCw className="size-4" aria-hidden />}
+          {/* A still icon while syncing: this software-drawn view would repaint a spinner every
+              frame of the replay, which slowed the replay by about a third. */}
+          {syncing ? <Hourglass className="size-4" aria-hidden /> : <RefreshCw className="size-4" aria-hidden />}
           <span className="max-lg:sr-only">{syncing ? t('connection.syncing') : t('connection.syncNow')}</span>
         </button>
       )}
