@@ -221,6 +221,19 @@ describe('replay run', () => {
     expect((await service.getStats()).total).toBe(0);
   });
 
+  it('deletes a request the server took even when its retrying mark could not be written', async () => {
+    const { service, sql, send } = setup();
+    await service.enqueue(movement('taken'));
+    sql.failOn(/^UPDATE request_queue SET status/);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await service.processQueue();
+    sql.failNever();
+    expect(send).toHaveBeenCalledTimes(1);
+    expect(await service.getStats()).toEqual({ pending: 0, failed: 0, conflicts: 0, total: 0 });
+    expect(error).toHaveBeenCalledWith('Failed to mark a replayed request:', expect.any(Error));
+    error.mockRestore();
+  });
+
   it('does not start a second run while one is under way', async () => {
     let release!: () => void;
     const send = vi.fn<OfflineQueueDeps['send']>(() => new Promise((resolve) => (release = () => resolve({}))));

@@ -273,8 +273,14 @@ export class OfflineQueueService {
       if (!db) return;
       for (const request of await this.getPending()) {
         try {
-          await this.updateStatus(request.id, 'retrying');
-          await this.deps.send(replayRequestOf(request));
+          // The 'retrying' mark only tells what is under way (a row left in it is replayed like
+          // a pending one, under the same key), so it is written while the request travels.
+          const [marked, sent] = await Promise.allSettled([
+            this.updateStatus(request.id, 'retrying'),
+            this.deps.send(replayRequestOf(request)),
+          ]);
+          if (sent.status === 'rejected') throw sent.reason;
+          if (marked.status === 'rejected') console.error('Failed to mark a replayed request:', marked.reason);
           await this.remove(request.id);
         } catch (error) {
           const outcome = replayOutcome(error);
