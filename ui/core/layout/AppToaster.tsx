@@ -17,29 +17,36 @@ const BELOW_TOP_BAR = 64;
 type ShownToast = ReturnType<typeof useSonner>['toasts'][number];
 
 /** Whether a toast stays on screen for its whole time even when a newer one comes. */
-const staysForItsTime = (shown: ShownToast) => shown.type === 'error' || shown.duration !== undefined;
+const staysForItsTime = (shown: ShownToast) =>
+  shown.type === 'error' || (shown.duration ?? TOAST_DURATION_MS) > TOAST_DURATION_MS;
 
-/** Dismisses the toasts a newer one replaces (the hook lists the newest first). */
-function useNewestToastReplacesOlder() {
+/**
+ * Dismisses the toasts a newer one replaces (the hook lists the newest first). A component of its
+ * own, beside the toaster, so that the toast list it follows does not render the toaster again.
+ */
+function NewestToastReplacesOlder() {
   const { toasts } = useSonner();
   useEffect(() => {
     for (const older of toasts.slice(1)) {
       if (!staysForItsTime(older)) toast.dismiss(older.id);
     }
   }, [toasts]);
+  return null;
 }
 
 export function AppToaster({ theme }: { theme: Theme }) {
-  useNewestToastReplacesOlder();
   return (
-    <Toaster
-      position="top-right"
-      offset={{ top: BELOW_TOP_BAR, right: 16 }}
-      mobileOffset={{ top: BELOW_TOP_BAR }}
-      duration={TOAST_DURATION_MS}
-      closeButton
-      richColors
-      theme={theme === 'dark' ? 'dark' : 'light'}
-    />
+    <>
+      <NewestToastReplacesOlder />
+      <Toaster
+        position="top-right"
+        offset={{ top: BELOW_TOP_BAR, right: 16 }}
+        mobileOffset={{ top: BELOW_TOP_BAR }}
+        duration={TOAST_DURATION_MS}
+        closeButton
+        richColors
+        theme={theme === 'dark' ? 'dark' : 'light'}
+      />
+    </>
   );
 }
