@@ -17,7 +17,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/known_folders.h"
 #include "core/write_all.h"
@@ -259,8 +258,6 @@ void on_signal(int sig, siginfo_t*, void*) {
   errno = saved_errno;
 }
 
-int ignore_frame(void*, uintptr_t, const char*, int, const char*) { return 0; }
-
 }  // namespace
 
 ThreadSignalStack::ThreadSignalStack() {
@@ -286,19 +283,11 @@ ThreadSignalStack::~ThreadSignalStack() {
 }
 
 void install() {
-  // The state is reused by every record. One reading of the stack loads the debugging
-  // information of the program and its libraries, so that a record later only looks it up; it
-  // takes a few hundred milliseconds, so it runs beside the start-up rather than before it (the
-  // state may be used by several threads at once).
-  if (g_state == nullptr) {
-    g_state = backtrace_create_state(nullptr, /*threaded=*/1, on_error, nullptr);
-    if (g_state != nullptr) {
-      std::thread([] {
-        ThreadSignalStack signal_stack;
-        backtrace_full(g_state, 0, ignore_frame, on_error, nullptr);
-      }).detach();
-    }
-  }
+  // The state is reused by every record. The debugging information of the program and its
+  // libraries is read by the first record that needs it, not at start: read ahead of time it held
+  // about 30 MB for the whole run of a program that normally never fails. The reading uses only
+  // mapped memory of its own, so it is safe inside the fatal-signal handler.
+  if (g_state == nullptr) g_state = backtrace_create_state(nullptr, /*threaded=*/1, on_error, nullptr);
 
   const auto folder = temp_folder() / "kelvora-kiosk";
   const auto file = folder / "panic.log";
