@@ -94,7 +94,7 @@ export function CockpitScreen() {
         onSelect={(chosen) => void ops.chooseRenter(chosen)}
         onClear={ops.clearRenter}
         onPrintLabel={ops.printRenterLabel}
-        onScanCode={(code) => void handleScan(code)}
+        onScanCode={handleScan}
       />
       <main className="flex min-h-0 min-w-0 flex-1 flex-col">
         <ModeTabs

@@ -7,7 +7,7 @@ import { createRenter } from '../../core/api/operations/createRenter';
 import { searchRenters } from '../../core/api/operations/searchRenters';
 import type { Renter } from '../../core/api/types';
 import { initI18n } from '../../core/i18n';
-import { RenterPicker } from './RenterPicker';
+import { RenterPicker, SCAN_FIELD_RESTORE_MS } from './RenterPicker';
 
 initI18n('fr');
 
@@ -21,7 +21,7 @@ const MAGASIN = renter(1, 'Magasin Festival');
 const RECENT = [MAGASIN, LEA];
 
 let onSelect: ReturnType<typeof vi.fn<(renter: Renter) => void>>;
-let onScanCode: ReturnType<typeof vi.fn<(code: string) => void>> | undefined;
+let onScanCode: ReturnType<typeof vi.fn<(code: string) => void | Promise<void>>> | undefined;
 
 /** The picker inside a holder that keeps the chosen renter, as the cockpit does. */
 function Holder() {
@@ -211,7 +211,8 @@ describe('scanner bursts in the field', () => {
     onScanCode = vi.fn();
   });
 
-  it('hands a label on as a scan and leaves the text typed before it', async () => {
+  /** "Zo" typed by hand, then the label as a scanner types it, up to its Enter. */
+  async function scanLabelAfterZo() {
     await show();
     press([...'Zo'], 150);
     press(['Shift', LABEL[0]], 150);
@@ -220,7 +221,29 @@ describe('scanner bursts in the field', () => {
     expect(field()).toHaveValue(`Zo${LABEL[0]}`);
     press(['Enter'], 4);
     expect(onScanCode).toHaveBeenCalledWith(LABEL);
+  }
+
+  it('hands a label on as a scan and puts the text typed before it back once the scan is handled', async () => {
+    let settle = () => {};
+    onScanCode = vi.fn(() => new Promise<void>((resolve) => (settle = resolve)));
+    await scanLabelAfterZo();
+    // The label's first character stays until the scan's result comes, to be repainted with it.
+    await act(async () => {});
+    expect(field()).toHaveValue(`Zo${LABEL[0]}`);
+    await act(async () => settle());
     expect(field()).toHaveValue('Zo');
+  });
+
+  it.each([
+    ['its handling outlasts the limit', () => act(async () => void vi.advanceTimersByTime(SCAN_FIELD_RESTORE_MS)), 'Zo'],
+    ['a key comes before its result', async () => press(['a'], 60), 'Zoa'],
+  ])('puts the earlier text back when %s', async (_case, then, expected) => {
+    onScanCode = vi.fn(() => new Promise<void>(() => {}));
+    await scanLabelAfterZo();
+    await act(async () => {});
+    expect(field()).toHaveValue(`Zo${LABEL[0]}`);
+    await then();
+    expect(field()).toHaveValue(expected);
   });
 
   it('puts a fast burst that is no label into the field once it ends, and searches it once', async () => {

@@ -2,6 +2,7 @@
 // it (with a button to change) or lets the user search, pick or create one.
 import { Loader2, UserPlus } from 'lucide-react';
 import { useEffect, useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
 import { scannerTimeoutFromSettings } from '../../core/lib/scannerKeys';
@@ -16,9 +17,20 @@ export interface RenterPickerProps {
   onSelect: (renter: Renter) => void;
   onClear?: () => void;
   autoFocus?: boolean;
-  /** Receives a label code scanned into the search field (the field keeps its text). */
-  onScanCode?: (code: string) => void;
+  /**
+   * Receives a label code scanned into the search field; the field gets its earlier text back
+   * once the returned promise settles (or shortly after, see SCAN_FIELD_RESTORE_MS).
+   */
+  onScanCode?: (code: string) => void | Promise<unknown>;
 }
+
+/**
+ * A scanned label's first character stays in the field until the scan's result is on screen, at
+ * most this long. The web view repaints the whole window when the focused field changes, so
+ * taking it out at the Enter cost a repaint that the scan's answer then waited behind; taken out
+ * with the result, both come in one repaint.
+ */
+export const SCAN_FIELD_RESTORE_MS = 150;
 
 export function RenterPicker({ selected, onSelect, onClear, autoFocus = true, onScanCode }: RenterPickerProps) {
   const picker = useRenterPicker(selected, onSelect);
@@ -30,7 +42,7 @@ interface SearchFormProps {
   picker: RenterPickerState;
   onSelect: (renter: Renter) => void;
   autoFocus: boolean;
-  onScanCode?: (code: string) => void;
+  onScanCode?: (code: string) => void | Promise<unknown>;
 }
 
 function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps) {
@@ -55,18 +67,33 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
   };
   useEffect(() => cancelFlush, []);
 
+  // After a scan, puts the text typed before it back into the field (unless something else was
+  // typed there since); null when nothing waits.
+  const pendingRestore = useRef<(() => void) | null>(null);
+
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     if (!onScanCode) {
       picker.onKeyDown(event);
       return;
     }
+    // A key that comes before the last scan's result finds the field as it was before that scan.
+    const restoreNow = pendingRestore.current;
+    if (restoreNow) flushSync(restoreNow);
     const step = burst.key(event.key, event.timeStamp, event.currentTarget.value);
     if (step.kind === 'modifier') return;
     if (step.kind === 'scan') {
       event.preventDefault();
       cancelFlush();
-      picker.setQuery(step.textBefore);
-      onScanCode(step.code);
+      const scanned = event.currentTarget.value;
+      const restore = () => {
+        if (pendingRestore.current !== restore) return;
+        pendingRestore.current = null;
+        if (input.current === null || input.current.value === scanned) picker.setQuery(step.textBefore);
+      };
+      pendingRestore.current = restore;
+      const handled = Promise.resolve(onScanCode(step.code)).catch(() => undefined);
+      const cap = new Promise<void>((resolve) => setTimeout(resolve, SCAN_FIELD_RESTORE_MS));
+      void Promise.race([handled, cap]).then(restore);
       return;
     }
     if (step.kind === 'hold') {

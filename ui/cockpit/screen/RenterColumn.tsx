@@ -13,8 +13,8 @@ interface RenterColumnProps {
   onSelect: (renter: Renter) => void;
   onClear: () => void;
   onPrintLabel: () => void;
-  /** A label code scanned into the renter search field. */
-  onScanCode: (code: string) => void;
+  /** A label code scanned into the renter search field; settles once the scan is handled. */
+  onScanCode: (code: string) => Promise<void>;
 }
 
 export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel, onScanCode }: RenterColumnProps) {
