@@ -3,6 +3,8 @@
 // then configuration, then settings, then the activity log.
 import { initI18n } from '../core/i18n';
 import { createQueryCache } from '../core/api/queryClient';
+import { OPEN_RENTALS_KEY } from '../core/api/queryKeys';
+import { getOpenRentalsWithRenter } from '../core/api/operations/getOpenRentalsWithRenter';
 import { initMockServer } from '../core/api/mock/mockServer';
 import { createOfflineQueueService } from '../offline/offlineQueueService';
 import { exposeQueueUnderAutomation } from '../offline/automationHook';
@@ -20,20 +22,27 @@ import { runBootProvisioning } from './bootProvisioning';
 import { createRoutes } from './routes';
 import { exposeStoresForBrowserTests } from '../core/boot/testHooks';
 
-/** After the credential step: an unconfigured kiosk inside the shell looks for a provisioning file. */
-export function startCredentialStep(getRouter: () => DataRouter): Promise<void> {
+/**
+ * After the credential step: an unconfigured kiosk inside the shell looks for a provisioning file.
+ * `onReady` is called once the credentials are read and the kiosk is configured, by then or by
+ * that file.
+ */
+export function startCredentialStep(getRouter: () => DataRouter, onReady: () => void = () => {}): Promise<void> {
+  const configured = () => useConfigStore.getState().isConfigured;
   return useConfigStore
     .getState()
     .loadApiTokenFromKeyring()
     .then(
       async () => {
-        if (useConfigStore.getState().isConfigured || !isInShell()) return;
-        try {
-          // The setup screen shown until then is replaced, so no step back returns to it.
-          await runBootProvisioning({ navigate: (path) => void getRouter().navigate(path, { replace: true }) });
-        } catch (error) {
-          console.error('[provisioning] failed to apply provisioning.json:', error);
+        if (!configured() && isInShell()) {
+          try {
+            // The setup screen shown until then is replaced, so no step back returns to it.
+            await runBootProvisioning({ navigate: (path) => void getRouter().navigate(path, { replace: true }) });
+          } catch (error) {
+            console.error('[provisioning] failed to apply provisioning.json:', error);
+          }
         }
+        if (configured()) onReady();
       },
       (error: unknown) => {
         console.error('[config] keychain hydrate failed:', error);
@@ -58,9 +67,13 @@ export function bootApp(rootElement: HTMLElement): void {
     const { apiBaseUrl, apiToken } = useConfigStore.getState();
     return { apiBaseUrl, apiToken };
   });
-  // 7. Credentials from the vault, without holding up the first drawing.
+  // 7. Credentials from the vault, without holding up the first drawing. Once they are there, the
+  //    open rentals the cockpit shows first are asked for while the screen is still being built.
   let router: DataRouter | undefined;
-  void startCredentialStep(() => router!);
+  void startCredentialStep(
+    () => router!,
+    () => void queryClient.prefetchQuery({ queryKey: OPEN_RENTALS_KEY, queryFn: getOpenRentalsWithRenter }),
+  );
   // 8. Router.
   router = createBrowserRouter(routes);
   // 9. Draw.

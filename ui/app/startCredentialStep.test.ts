@@ -35,6 +35,21 @@ describe('start-up credential step and boot-time provisioning', () => {
     expect(runBootProvisioning).toHaveBeenCalledTimes(runs ? 1 : 0);
   });
 
+  it.each([
+    ['configured before the start', true, false, true],
+    ['configured by its provisioning file', false, true, true],
+    ['still unconfigured', false, false, false],
+  ])('says it is ready when %s, once the vault was read', async (_case, configured, provisioningConfigures, ready) => {
+    window.kelvora = { invoke: vi.fn(async () => null) };
+    useConfigStore.setState({ isConfigured: configured });
+    vi.mocked(runBootProvisioning).mockImplementation(async () => {
+      if (provisioningConfigures) useConfigStore.setState({ isConfigured: true });
+    });
+    const onReady = vi.fn(() => expect(useConfigStore.getState().isTokenHydrated).toBe(true));
+    await startCredentialStep(() => router, onReady);
+    expect(onReady).toHaveBeenCalledTimes(ready ? 1 : 0);
+  });
+
   it('hands provisioning a navigation through the router', async () => {
     window.kelvora = { invoke: vi.fn(async () => null) };
     vi.mocked(runBootProvisioning).mockImplementation(async ({ navigate: go }) => go('/'));
@@ -54,8 +69,11 @@ describe('start-up credential step and boot-time provisioning', () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
     const failure = new Error('bridge gone');
     vi.spyOn(useConfigStore.getState(), 'loadApiTokenFromKeyring').mockRejectedValue(failure);
-    await startCredentialStep(() => router);
+    useConfigStore.setState({ isConfigured: true });
+    const onReady = vi.fn();
+    await startCredentialStep(() => router, onReady);
     expect(log).toHaveBeenCalledWith('[config] keychain hydrate failed:', failure);
     expect(runBootProvisioning).not.toHaveBeenCalled();
+    expect(onReady).not.toHaveBeenCalled();
   });
 });
