@@ -234,6 +234,24 @@ describe('replay run', () => {
     error.mockRestore();
   });
 
+  it('keeps a request the server took whose row could not be deleted, and replays it later under its key', async () => {
+    const { service, sql, sent } = setup();
+    const first = await service.enqueue(movement('first'));
+    await service.enqueue(movement('second'));
+    sql.failOn(/^DELETE FROM request_queue/);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await service.processQueue();
+    expect(sent.map((r) => (r.data as { note: string }).note)).toEqual(['first', 'second']);
+    expect(error).toHaveBeenCalledWith('Failed to delete a replayed request:', expect.any(Error));
+    expect(await service.getStats()).toEqual({ pending: 2, failed: 0, conflicts: 0, total: 2 });
+
+    sql.failNever();
+    await service.processQueue();
+    expect(sent.map((r) => r.headers['Idempotency-Key'])[2]).toBe(first);
+    expect(await service.getStats()).toEqual({ pending: 0, failed: 0, conflicts: 0, total: 0 });
+    error.mockRestore();
+  });
+
   it('does not start a second run while one is under way', async () => {
     let release!: () => void;
     const send = vi.fn<OfflineQueueDeps['send']>(() => new Promise((resolve) => (release = () => resolve({}))));

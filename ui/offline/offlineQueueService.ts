@@ -271,38 +271,64 @@ export class OfflineQueueService {
     try {
       const db = await this.database();
       if (!db) return;
-      for (const request of await this.getPending()) {
-        try {
-          // The 'retrying' mark only tells what is under way (a row left in it is replayed like
-          // a pending one, under the same key), so it is written while the request travels.
-          const [marked, sent] = await Promise.allSettled([
-            this.updateStatus(request.id, 'retrying'),
-            this.deps.send(replayRequestOf(request)),
-          ]);
-          if (sent.status === 'rejected') throw sent.reason;
-          if (marked.status === 'rejected') console.error('Failed to mark a replayed request:', marked.reason);
-          await this.remove(request.id);
-        } catch (error) {
-          const outcome = replayOutcome(error);
-          const attempts = request.retryCount + 1;
-          if (outcome === 'wait') {
-            await this.updateStatus(request.id, 'pending');
-            break;
-          }
-          if (outcome === 'refused' || attempts >= request.maxRetries) {
-            await db.execute('UPDATE request_queue SET retry_count = $1 WHERE id = $2', [attempts, request.id]);
-            await this.markConflict(request.id, errorText(error));
-          } else {
-            await db.execute('UPDATE request_queue SET retry_count = $1, status = $2, error = NULL WHERE id = $3', [
-              attempts,
-              'pending',
-              request.id,
-            ]);
+      // The row of the request the server took last is deleted while the next one travels. A row
+      // that could not be deleted stays in 'retrying' and is replayed by a later run under the
+      // same key, which the server recognises.
+      let removal: Promise<void> = Promise.resolve();
+      try {
+        for (const request of await this.getPending()) {
+          const outcome = await this.replayOne(db, request);
+          if (outcome === 'stop') break;
+          if (outcome === 'taken') {
+            const previous = removal;
+            const current = this.remove(request.id).catch((error: unknown) => {
+              console.error('Failed to delete a replayed request:', error);
+            });
+            removal = Promise.all([previous, current]).then(() => undefined);
           }
         }
+      } finally {
+        await removal;
       }
     } finally {
       this.runUnderWay = false;
+    }
+  }
+
+  /**
+   * Sends one queued request and records a failure (see processQueue): 'taken' when the server
+   * took it (its row is for the caller to delete), 'kept' when the row stays for a later run,
+   * 'stop' when the run must end there.
+   */
+  private async replayOne(db: SqlDatabase, request: QueuedRequest): Promise<'taken' | 'kept' | 'stop'> {
+    try {
+      // The 'retrying' mark only tells what is under way (a row left in it is replayed like a
+      // pending one, under the same key), so it is written while the request travels.
+      const [marked, sent] = await Promise.allSettled([
+        this.updateStatus(request.id, 'retrying'),
+        this.deps.send(replayRequestOf(request)),
+      ]);
+      if (sent.status === 'rejected') throw sent.reason;
+      if (marked.status === 'rejected') console.error('Failed to mark a replayed request:', marked.reason);
+      return 'taken';
+    } catch (error) {
+      const outcome = replayOutcome(error);
+      const attempts = request.retryCount + 1;
+      if (outcome === 'wait') {
+        await this.updateStatus(request.id, 'pending');
+        return 'stop';
+      }
+      if (outcome === 'refused' || attempts >= request.maxRetries) {
+        await db.execute('UPDATE request_queue SET retry_count = $1 WHERE id = $2', [attempts, request.id]);
+        await this.markConflict(request.id, errorText(error));
+      } else {
+        await db.execute('UPDATE request_queue SET retry_count = $1, status = $2, error = NULL WHERE id = $3', [
+          attempts,
+          'pending',
+          request.id,
+        ]);
+      }
+      return 'kept';
     }
   }
 
