@@ -15,7 +15,8 @@ namespace kelvora::platform {
 int run_kiosk(int& argc, char**& argv, const StartOptions& options) {
   // GTK's own OpenGL stays off (unless the user's environment says otherwise): the web view draws
   // without it (see the view's settings), and only probing for it loaded the software renderer
-  // into this process before the window could open, about 100-200 ms of every start.
+  // into this process before the window could open, about 100-200 ms of every start. The web
+  // view's processes inherit it and are spared the same probing.
   g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(&argc, &argv)) crash::fatal("cannot open the display for the main window");
 
