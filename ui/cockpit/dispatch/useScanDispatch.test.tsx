@@ -13,7 +13,7 @@ import { useScanDispatch, type ScanDispatchDeps } from './useScanDispatch';
 initI18n('fr');
 
 vi.mock('../../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
-vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn() } }));
+vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn(), getToasts: vi.fn(() => []) } }));
 
 const LEA: Renter = { id: 6, uuid: 'r6', name: 'Léa Rochat' };
 const ZOE: Renter = { id: 4, uuid: 'r4', name: 'Zoé' };
@@ -147,7 +147,7 @@ describe('useScanDispatch', () => {
 
     printEnabled = false;
     await dispatch('rental', async () => result({ item: RADIO }));
-    expect(vi.mocked(toast.success).mock.calls[1][1]).toBeUndefined();
+    expect(vi.mocked(toast.success).mock.calls[1][1]).toMatchObject({ action: undefined });
   });
 
   it('decides with the mode current when the code arrived, and stays the same function across renders', async () => {

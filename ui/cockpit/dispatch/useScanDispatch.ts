@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText } from '../../core/api/errors';
 import { scanCode } from '../../core/api/operations/scanCode';
+import { useFeedbackToast } from '../../core/layout/feedbackToast';
 import type { LabelTarget } from '../../core/lib/labelTarget';
 import type { AddCandidate, CockpitRenter, ReturnFlow } from '../flowTypes';
 import type { CockpitMode } from '../modes';
@@ -32,18 +33,20 @@ const ALSO_HELD_BY_DURATION_MS = 6000;
 export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promise<void> {
   const { t } = useTranslation();
   const { tones } = useScannerPort();
-  const latest = useRef({ deps, t, tones });
-  latest.current = { deps, t, tones };
+  // One toast for the scans' outcomes, taken over by each new one while it is on screen.
+  const feedback = useFeedbackToast();
+  const latest = useRef({ deps, t, tones, feedback });
+  latest.current = { deps, t, tones, feedback };
 
   return useCallback(async (code: string): Promise<void> => {
-    const { deps: d, t: tr, tones: sound } = latest.current;
+    const { deps: d, t: tr, tones: sound, feedback: show } = latest.current;
     const mode = d.getMode();
     try {
       const decision = decideScan(await scanCode(code), mode);
       switch (decision.kind) {
         case 'unknown':
           sound.error();
-          toast.warning(tr('scan.unknownCode', { code }));
+          show('warning', tr('scan.unknownCode', { code }));
           return;
         case 'select-holder': {
           const { renter, alsoHeldBy, itemName } = decision;
@@ -61,7 +64,7 @@ export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promi
             });
             toast.info(text, { duration: ALSO_HELD_BY_DURATION_MS });
           } else {
-            toast.info(tr('scan.rentedBy', { item: itemName, renter: renter.name }));
+            show('info', tr('scan.rentedBy', { item: itemName, renter: renter.name }));
           }
           return;
         }
@@ -85,7 +88,7 @@ export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promi
           const print = d.printEnabled()
             ? { action: { label: tr('scan.print'), onClick: () => latest.current.deps.onPrintLabel(target) } }
             : undefined;
-          toast.success(tr('scan.addedToCart', { name: candidate.name }), print);
+          show('success', tr('scan.addedToCart', { name: candidate.name }), print);
           return;
         }
         case 'nothing':
