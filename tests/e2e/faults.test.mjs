@@ -126,13 +126,14 @@ const FLOWS = [
 const WATCH_SCREEN = `
   if (window.__faultsWatch) return;
   window.__faultsWatch = true;
-  const seen = new WeakSet();
+  // A toast taken over in place by a newer message tells that message too.
+  const seen = new WeakMap();
   const fold = (s) => (s ?? '').replace(/\\s+/g, ' ').trim();
   const look = () => {
     for (const el of document.querySelectorAll('[role=alertdialog], [data-sonner-toast]')) {
       const text = fold(el.innerText);
-      if (seen.has(el) || !text) continue;
-      seen.add(el);
+      if (seen.get(el) === text || !text) continue;
+      seen.set(el, text);
       const told = JSON.parse(sessionStorage.getItem('e2e-told') ?? '[]');
       told.push(el.matches('[role=alertdialog]') ? 'overlay: ' + text : el.dataset.type + ': ' + text);
       sessionStorage.setItem('e2e-told', JSON.stringify(told));

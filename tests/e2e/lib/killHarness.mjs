@@ -135,7 +135,8 @@ const WATCH = `
   const [onServer, offline, queuedToast] = arguments;
   const seen = (window.__killWatch = []);
   const toasts = () => document.querySelectorAll('[data-sonner-toast]');
-  for (const t of toasts()) t.__killSeen = true;
+  // A toast taken over in place by a newer message tells that message too.
+  for (const t of toasts()) t.__killSeen = t.textContent.trim();
   let overlay = null;
   const look = () => {
     const o = document.querySelector('[role=alertdialog]');
@@ -145,9 +146,9 @@ const WATCH = `
       seen.push({ what: text === onServer ? 'server' : text === offline ? 'queued' : 'other', overlay: true, text });
     }
     for (const t of toasts()) {
-      if (t.__killSeen || !t.textContent.trim()) continue;
-      t.__killSeen = true;
       const text = t.textContent.trim();
+      if (t.__killSeen === text || !text) continue;
+      t.__killSeen = text;
       seen.push({ what: text.includes(queuedToast) ? 'queued' : 'other', text });
     }
   };
