@@ -3,8 +3,7 @@
 // then configuration, then settings, then the activity log.
 import { initI18n } from '../core/i18n';
 import { createQueryCache } from '../core/api/queryClient';
-import { OPEN_RENTALS_KEY } from '../core/api/queryKeys';
-import { getOpenRentalsWithRenter } from '../core/api/operations/getOpenRentalsWithRenter';
+import { openRentalsQuery } from '../core/api/queryKeys';
 import { initMockServer } from '../core/api/mock/mockServer';
 import { createOfflineQueueService } from '../offline/offlineQueueService';
 import { exposeQueueUnderAutomation } from '../offline/automationHook';
@@ -72,7 +71,7 @@ export function bootApp(rootElement: HTMLElement): void {
   let router: DataRouter | undefined;
   void startCredentialStep(
     () => router!,
-    () => void queryClient.prefetchQuery({ queryKey: OPEN_RENTALS_KEY, queryFn: getOpenRentalsWithRenter }),
+    () => void queryClient.prefetchQuery(openRentalsQuery),
   );
   // 8. Router.
   router = createBrowserRouter(routes);

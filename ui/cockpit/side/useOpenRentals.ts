@@ -4,8 +4,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../core/api/errors';
-import { getOpenRentalsWithRenter } from '../../core/api/operations/getOpenRentalsWithRenter';
-import { OPEN_RENTALS_KEY } from '../../core/api/queryKeys';
+import { OPEN_RENTALS_KEY, openRentalsQuery } from '../../core/api/queryKeys';
 import type { OpenRentalsQuery } from '../flowTypes';
 
 const SHOWN_RENTALS = 150;
@@ -13,7 +12,7 @@ const SHOWN_RENTALS = 150;
 export function useOpenRentals(): OpenRentalsQuery {
   const { t } = useTranslation();
   const queryClient = useQueryClient();
-  const query = useQuery({ queryKey: OPEN_RENTALS_KEY, queryFn: getOpenRentalsWithRenter });
+  const query = useQuery(openRentalsQuery);
 
   const fetchAllOpen = useCallback(() => {
     void queryClient.invalidateQueries({ queryKey: OPEN_RENTALS_KEY });
