@@ -280,11 +280,10 @@ export class OfflineQueueService {
           const outcome = await this.replayOne(db, request);
           if (outcome === 'stop') break;
           if (outcome === 'taken') {
-            const previous = removal;
-            const current = this.remove(request.id).catch((error: unknown) => {
+            const removed = this.remove(request.id).catch((error: unknown) => {
               console.error('Failed to delete a replayed request:', error);
             });
-            removal = Promise.all([previous, current]).then(() => undefined);
+            removal = removal.then(() => removed);
           }
         }
       } finally {
