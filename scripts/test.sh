@@ -5,13 +5,26 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 export NO_COLOR=1 CI="${CI:-}"
 failed=()
+failed_logs=()
+runs=0
+LOGS="$ROOT/build/test-logs"
+rm -rf "$LOGS" && mkdir -p "$LOGS"
 
+# Each suite's output goes to the terminal and to a log; a failed suite's failures are told again
+# at the very end, where a shortened CI page still shows them.
 suite() {
   local name=$1
   shift
+  local log="$LOGS/$((runs += 1)).log"
   echo
   echo "=== $name ==="
-  if "$@"; then echo "=== $name: passed ==="; else echo "=== $name: FAILED ==="; failed+=("$name"); fi
+  if "$@" 2>&1 | tee "$log"; then
+    echo "=== $name: passed ==="
+  else
+    echo "=== $name: FAILED ==="
+    failed+=("$name")
+    failed_logs+=("$log")
+  fi
 }
 
 suite "native unit and service tests (ctest)" \
@@ -31,6 +44,10 @@ suite "Debian packages (cpack, dpkg-deb, apt --simulate, the installed kiosk)" \
 
 echo
 if ((${#failed[@]})); then
+  for i in "${!failed[@]}"; do
+    echo "--- what failed in: ${failed[$i]} ---"
+    node scripts/failure-summary.mjs "${failed_logs[$i]}"
+  done
   echo "test: ${#failed[@]} suite(s) failed: ${failed[*]}"
   exit 1
 fi
