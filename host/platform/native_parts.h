@@ -3,6 +3,7 @@
 // The platform parts the native commands are built from. The command bodies of a platform
 // (native_commands_<platform>.cpp) compose these; each platform implements them in its folder.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,10 +29,16 @@ enum class ProgramOutput {
   discard,  // send both to /dev/null (for launchers whose children outlive them)
 };
 
+// How long an outside program may run before it is given up.
+inline constexpr std::chrono::milliseconds kProgramTimeLimit{30000};
+
 // Starts argv[0] with argv[1..] as its arguments, directly (never through a shell), with an
 // empty standard input, and waits for it to end. A bare name is looked up in PATH; a name with
-// a slash is used as written. Fails with the system's text when it cannot be started.
-Result<ProgramRun> run_program(const std::vector<std::string>& argv, ProgramOutput output);
+// a slash is used as written. Fails with the system's text when it cannot be started. A program
+// still running after `limit` is killed, with whatever it started itself, and the run fails with
+// a text that says so: a printer server that never answers must not hold its caller forever.
+Result<ProgramRun> run_program(const std::vector<std::string>& argv, ProgramOutput output,
+                               std::chrono::milliseconds limit = kProgramTimeLimit);
 
 // --- printers and the default application ------------------------------------------------
 

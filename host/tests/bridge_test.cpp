@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -222,6 +223,49 @@ TEST(Dispatcher, EveryRequestIsAnsweredExactlyOnce) {
   (*parked)(Answer::success("done"));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].value, "done");
+}
+
+// With a runner, decoding stays on the dispatcher's side and the body runs where the runner
+// puts it; the request is answered when the body has run, and not before.
+TEST(CommandRunner, BodiesRunWhereTheRunnerPutsThem) {
+  struct Held {
+    std::string name;
+    std::function<Answer()> body;
+    std::optional<Reply> reply;
+  };
+  std::vector<Held> held;
+  FakeCommands commands;
+  Dispatcher dispatcher;
+  kelvora::bridge::register_commands(dispatcher, commands, [&](std::string_view name, std::function<Answer()> body, Reply reply) {
+    held.push_back({std::string(name), std::move(body), std::move(reply)});
+  });
+  std::vector<Answer> answers;
+  auto send = [&](const Json& request) {
+    dispatcher.dispatch_message(request.dump(), Reply([&](Answer a) { answers.push_back(std::move(a)); }));
+  };
+
+  // A bad argument is answered at once; nothing reaches the runner.
+  send({{"name", "secret_set"}, {"args", {{"key", "api_token"}}}});
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].error, "command secret_set missing required key value");
+  EXPECT_TRUE(held.empty());
+
+  send({{"name", "secret_set"}, {"args", {{"key", "api_token"}, {"value", "s3cret"}}}});
+  send({{"name", "list_printers"}});
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0].name, "secret_set");
+  EXPECT_EQ(held[1].name, "list_printers");
+  EXPECT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(commands.calls.empty());
+
+  // The decoded arguments travel with the body.
+  (*held[0].reply)(held[0].body());
+  EXPECT_EQ(commands.calls, std::vector<std::string>{"secret_set:api_token"});
+  EXPECT_EQ(commands.stored, "s3cret");
+  (*held[1].reply)(held[1].body());
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_TRUE(answers[1].ok);
+  EXPECT_EQ(answers[2].value, Json::array({"QL-800", "Office"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Native commands through the real window: credentials in a real keyring and printers of a
 // private CUPS scheduler, both reached over the page's bridge.
 import assert from 'node:assert/strict';
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchKiosk, makeProfile } from './lib/kiosk.mjs';
 import { startHostService } from './lib/services.mjs';
@@ -45,5 +47,27 @@ describe('native commands in the real window', () => {
       error: 'command secret_set missing required key value',
       type: 'string',
     });
+  });
+
+  test('a printing system that does not answer leaves the window and the other commands live', async () => {
+    const s = kiosk.session;
+    // lpstat as it behaves against a printer server that takes the connection and never answers:
+    // it waits, here until the test lets it go on.
+    const hold = join(profile.tmp, 'lpstat.hold');
+    writeFileSync(hold, '');
+    const fake = profile.fakeTool('lpstat', `#!/bin/sh\nwhile [ -e '${hold}' ]; do sleep 0.05; done\nexec /usr/bin/lpstat "$@"\n`);
+    try {
+      await s.execute(`window.__printers = 'waiting';
+        window.kelvora.invoke('list_printers', {}).then((v) => (window.__printers = v), (e) => (window.__printers = 'failed: ' + e));`);
+      // While lpstat waits, the window runs scripts and the vault answers the page.
+      assert.deepEqual(await s.invoke('secret_get', { key: 'api_token' }), { ok: true, value: null });
+      assert.equal(await s.execute('return window.__printers'), 'waiting');
+    } finally {
+      rmSync(hold, { force: true });
+    }
+    // Once the printing system answers, so does the command.
+    const printers = await s.waitFor('return window.__printers !== "waiting" && window.__printers');
+    rmSync(fake);
+    assert.deepEqual([...printers].sort(), ['Backup', 'TestQL']);
   });
 });

@@ -1,14 +1,18 @@
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "bridge/commands.h"
 #include "bridge/dispatcher.h"
 #include "core/assets.h"
 #include "core/crash_recorder.h"
+#include "core/serial_worker.h"
 #include "facilities_linux.h"
 #include "main_window.h"
 #include "native_commands_linux.h"
 #include "opener_linux.h"
 #include "platform/platform.h"
+#include "reply_on_main.h"
 
 namespace kelvora::platform {
 
@@ -23,13 +27,27 @@ int run_kiosk(int& argc, char**& argv, const StartOptions& options) {
   // Declared before the dispatcher, whose handlers use it, so that it outlives them; the window
   // comes after, as it sends the page's requests to the dispatcher.
   LinuxNativeCommands commands(options.folders);
+  // The native commands wait on services outside the program (the printing system, the
+  // credential vault, the default application), so their bodies run on background threads and
+  // the window stays live meanwhile. Printing has a thread of its own: a printer server that
+  // does not answer holds up printing alone, never the token read at start. Each thread keeps
+  // its commands in the order the page sent them. Declared after the commands they use and
+  // before the dispatcher that posts to them.
+  SerialWorker printing;
+  SerialWorker vault_and_files;
+  auto run_command = [&](std::string_view name, std::function<bridge::Answer()> body, bridge::Reply reply) {
+    SerialWorker& lane = bridge::is_printing_command(name) ? printing : vault_and_files;
+    lane.post([body = std::move(body), reply = std::make_shared<MainThreadReply>(std::move(reply))] {
+      (*reply)(body());
+    });
+  };
   bridge::Dispatcher dispatcher;
 
   // Registered in this order: the opener, the eight commands, then HTTP, SQL and the window's
   // operations, which need the window and so follow its creation. Nothing reaches the
   // dispatcher before show() loads the page.
   register_opener(dispatcher);
-  bridge::register_commands(dispatcher, commands);
+  bridge::register_commands(dispatcher, commands, run_command);
   MainWindow window(options.folders, dispatcher, AssetStore(embedded_ui_assets()), options.automation);
   register_facilities(dispatcher, window.window(), options.folders);
   window.show();

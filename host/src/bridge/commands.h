@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/dispatcher.h"
@@ -36,9 +38,19 @@ class NativeCommands {
 
 namespace bridge {
 
-// Adds the eight commands to the table. Arguments are decoded in table order; the first
-// failing argument ends the request before the body runs. `commands` must outlive `dispatcher`.
-void register_commands(Dispatcher& dispatcher, NativeCommands& commands);
+// Where a command's body runs once its arguments are decoded. A runner calls `body` once, on
+// any thread, and gives its answer to `reply`; a body never throws. The name says which command
+// it is, so that a platform may keep slow outside services apart from each other.
+using CommandRunner = std::function<void(std::string_view name, std::function<Answer()> body, Reply reply)>;
+
+// The commands that go to the printing system or open the label with the default application.
+bool is_printing_command(std::string_view name);
+
+// Adds the eight commands to the table. Arguments are decoded in table order, on the
+// dispatcher's thread; the first failing argument ends the request before the body runs.
+// Without a runner the bodies run at once on the dispatcher's thread. `commands` must outlive
+// `dispatcher`, and so must every body a runner still holds.
+void register_commands(Dispatcher& dispatcher, NativeCommands& commands, CommandRunner run = {});
 
 }  // namespace bridge
 }  // namespace kelvora

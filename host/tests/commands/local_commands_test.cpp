@@ -387,6 +387,38 @@ TEST(RunProgram, NoShellAndNoInput) {
   EXPECT_EQ(r.value().status, "signal 9");
 }
 
+// A program that never ends is given up at the limit, together with what it started: here the
+// shell's child holds the output pipe open after the shell itself is gone.
+TEST(RunProgram, StopsAProgramAndItsChildrenAtTheTimeLimit) {
+  using kelvora::platform::ProgramOutput;
+  using kelvora::platform::run_program;
+  TempDir dir;
+  const auto pid_file = dir.path() / "child.pid";
+  auto r = run_program({"sh", "-c", "sleep 60 & echo $! > \"$0\"; wait", pid_file.string()}, ProgramOutput::capture,
+                       std::chrono::milliseconds(300));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "sh did not finish within 300 ms and was stopped");
+
+  const pid_t child = static_cast<pid_t>(std::stol(read_text(pid_file)));
+  // Killed means gone, or a zombie left to a parent that does not reap (as in some containers).
+  auto ended = [child] {
+    const std::string stat = read_text("/proc/" + std::to_string(child) + "/stat");
+    const auto close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
+  };
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = ended();
+    if (!gone) usleep(20000);
+  }
+  EXPECT_TRUE(gone) << "the shell's child " << child << " still runs";
+
+  // Well within the limit, nothing changes.
+  r = run_program({"sh", "-c", "echo done"}, ProgramOutput::capture, std::chrono::milliseconds(5000));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().out, "done\n");
+}
+
 }  // namespace
 
 // --- a provisioning file dropped once for every user of the PC ---------------------------------
