@@ -23,7 +23,8 @@ struct LinuxCommandOptions {
 
 // The eight native commands on Linux: CUPS for printers, GIO's default application as the
 // launcher, the Secret Service for credentials, XDG folders for the provisioning file. Label
-// files go to "<temp>/kelvora-labels".
+// files go to "<temp>/kelvora-labels". The printing commands may run on one thread while the
+// others run on another: the two groups share only what is fixed at construction.
 class LinuxNativeCommands final : public NativeCommands {
  public:
   explicit LinuxNativeCommands(KnownFolders folders, LinuxCommandOptions options = {});

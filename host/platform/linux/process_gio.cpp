@@ -45,7 +45,7 @@ std::string duration_text(std::chrono::milliseconds d) {
 }
 
 struct Communication {
-  GAsyncResult* result = nullptr;  // owned once set
+  GAsyncResult* result = nullptr;  // a reference of its own once set
   bool limit_reached = false;
   pid_t group = 0;
   GCancellable* cancellable = nullptr;
@@ -114,12 +114,12 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, ProgramOutp
   while (talk.result == nullptr) g_main_context_iteration(context.get(), TRUE);
   alarm.reset();
 
+  glib::ObjectPtr<GAsyncResult> result = glib::adopt(talk.result);  // the reference the callback took
   GBytes* out = nullptr;
   GBytes* err = nullptr;
-  const gboolean read_ok = g_subprocess_communicate_finish(process.get(), talk.result,
+  const gboolean read_ok = g_subprocess_communicate_finish(process.get(), result.get(),
                                                            output == ProgramOutput::capture ? &out : nullptr,
                                                            output == ProgramOutput::capture ? &err : nullptr, &raw);
-  g_object_unref(talk.result);
   ProgramRun run;
   run.out = take(out);
   run.err = take(err);
