@@ -49,6 +49,23 @@ struct BytesUnref {
 };
 using BytesPtr = std::unique_ptr<GBytes, BytesUnref>;
 
+struct MainContextUnref {
+  void operator()(GMainContext* c) const {
+    if (c != nullptr) g_main_context_unref(c);
+  }
+};
+using MainContextPtr = std::unique_ptr<GMainContext, MainContextUnref>;
+
+// A source this code created: releasing it also takes it off the context it was attached to.
+struct SourceDestroy {
+  void operator()(GSource* s) const {
+    if (s == nullptr) return;
+    g_source_destroy(s);
+    g_source_unref(s);
+  }
+};
+using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
+
 // Collects a GError out-parameter: `GError* raw = nullptr; f(&raw); ErrorPtr e(raw);`
 inline std::string message(const GError* e) { return e != nullptr && e->message ? e->message : "unknown error"; }
 

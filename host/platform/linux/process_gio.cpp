@@ -22,19 +22,6 @@ std::string take(GBytes* bytes) {
   return std::string(data == nullptr ? "" : data, size);
 }
 
-struct ContextUnref {
-  void operator()(GMainContext* c) const { g_main_context_unref(c); }
-};
-using ContextPtr = std::unique_ptr<GMainContext, ContextUnref>;
-
-struct SourceDestroy {
-  void operator()(GSource* s) const {
-    g_source_destroy(s);
-    g_source_unref(s);
-  }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
-
 // Runs in the new process before the program: it leads a process group of its own, so that the
 // time limit also ends whatever it started.
 void lead_own_group(gpointer) { setpgid(0, 0); }
@@ -72,7 +59,7 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, ProgramOutp
 
   // The process's exit is watched, and its pipes read, on a context of this call alone: this
   // runs on whichever thread called it, and nothing else is dispatched meanwhile.
-  ContextPtr context(g_main_context_new());
+  glib::MainContextPtr context(g_main_context_new());
   g_main_context_push_thread_default(context.get());
 
   GError* raw = nullptr;
@@ -97,7 +84,7 @@ Result<ProgramRun> run_program(const std::vector<std::string>& argv, ProgramOutp
       },
       &talk);
 
-  SourcePtr alarm(g_timeout_source_new(static_cast<guint>(limit.count())));
+  glib::SourcePtr alarm(g_timeout_source_new(static_cast<guint>(limit.count())));
   g_source_set_callback(
       alarm.get(),
       [](gpointer data) {

@@ -34,14 +34,6 @@ struct HashTableUnref {
 };
 using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
 
-struct SourceDestroy {
-  void operator()(GSource* s) const {
-    g_source_destroy(s);
-    g_source_unref(s);
-  }
-};
-using SourcePtr = std::unique_ptr<GSource, SourceDestroy>;
-
 struct SecretValueUnref {
   void operator()(SecretValue* v) const { secret_value_unref(v); }
 };
@@ -103,7 +95,7 @@ Outcome run_call(GMainContext* context, std::chrono::seconds timeout, const Star
       continue;
     }
     // Wake up at the deadline even when nothing else happens.
-    SourcePtr alarm(g_timeout_source_new(static_cast<guint>((deadline - now) / 1000 + 1)));
+    glib::SourcePtr alarm(g_timeout_source_new(static_cast<guint>((deadline - now) / 1000 + 1)));
     g_source_set_callback(alarm.get(), [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
     g_source_attach(alarm.get(), context);
     g_main_context_iteration(context, TRUE);

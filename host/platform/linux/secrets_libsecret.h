@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "glib_ptr.h"
 #include "platform/native_parts.h"
 
 namespace kelvora::platform {
@@ -28,10 +29,7 @@ class LibsecretVault final : public SecretVault {
   std::chrono::seconds timeout_;
   // libsecret's asynchronous calls complete on this context, which only this class iterates, so
   // no other event of the program runs while a command waits for the vault.
-  struct ContextUnref {
-    void operator()(GMainContext* c) const { g_main_context_unref(c); }
-  };
-  std::unique_ptr<GMainContext, ContextUnref> context_;
+  glib::MainContextPtr context_;
 };
 
 }  // namespace kelvora::platform
