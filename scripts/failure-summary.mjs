@@ -6,8 +6,8 @@ import { readFileSync } from 'node:fs';
 const lines = readFileSync(process.argv[2], 'utf8').split('\n');
 const out = [];
 
-// node's spec reporter: "✖ failing tests:", then per failure "test at FILE:L:C", "✖ NAME (ms)",
-// and the error indented below it.
+// node's test runner, as test.sh runs it: "✖ failing tests:", then per failure
+// "test at FILE:L:C", "✖ NAME (ms)", and the error indented below it.
 const start = lines.findIndex((l) => l.startsWith('✖ failing tests:'));
 if (start >= 0) {
   let message = 0;
