@@ -4,6 +4,7 @@
 import { initI18n } from '../core/i18n';
 import { createQueryCache } from '../core/api/queryClient';
 import { openRentalsQuery } from '../core/api/queryKeys';
+import { OFFLINE_QUEUE_KEY, refreshServerData } from '../core/api/serverFreshness';
 import { initMockServer } from '../core/api/mock/mockServer';
 import { createOfflineQueueService } from '../offline/offlineQueueService';
 import { exposeQueueUnderAutomation } from '../offline/automationHook';
@@ -56,7 +57,13 @@ export function bootApp(rootElement: HTMLElement): void {
   const { queryClient, persistOptions } = createQueryCache();
   // 3. Mock server dataset; the offline queue service (its database opens on first use).
   initMockServer();
-  exposeQueueUnderAutomation(createOfflineQueueService());
+  exposeQueueUnderAutomation(
+    createOfflineQueueService({
+      // A replayed write the server took shows in every list at once, without the operator's ↻.
+      onAccepted: () => void refreshServerData(queryClient),
+      onChanged: () => void queryClient.invalidateQueries({ queryKey: OFFLINE_QUEUE_KEY }),
+    }),
+  );
   // 4. Stores: already restored, synchronously, when their modules were imported (see above).
   exposeStoresForBrowserTests();
   // 5. Route table.

@@ -4,6 +4,7 @@
 // join stand-ins.
 import { createContext, useContext, type ComponentType } from 'react';
 import type { LabelTarget } from '../core/lib/labelTarget';
+import type { PendingWrite, WriteSummary } from '../core/lib/writeSummary';
 
 /** A write that got no answer, as the offline queue stores it for replay. */
 export interface QueuedWrite {
@@ -15,6 +16,8 @@ export interface QueuedWrite {
   retryCount: number;
   maxRetries: number;
   status: 'pending';
+  /** What the write is, for the screens that show it while it waits. */
+  summary: WriteSummary;
 }
 
 export interface QueueTexts {
@@ -35,6 +38,8 @@ export interface LabelDialogsProps {
 export interface CockpitServices {
   /** Queues a write and says so by toast; resolves with whether it was queued. Never rejects. */
   enqueue: (request: QueuedWrite, texts: QueueTexts) => Promise<boolean>;
+  /** The writes waiting in the offline queue, oldest first; follows the queue as it changes. */
+  usePendingWrites: () => PendingWrite[];
   /** The single-label and batch print dialogs. */
   LabelDialogs: ComponentType<LabelDialogsProps>;
 }

@@ -4,7 +4,7 @@ import type { OfflineQueueService } from './offlineQueueService';
 
 declare global {
   interface Window {
-    __kelvoraOfflineQueue?: Pick<OfflineQueueService, 'enqueue' | 'getStats'>;
+    __kelvoraOfflineQueue?: Pick<OfflineQueueService, 'enqueue' | 'getStats' | 'getPendingWrites' | 'setStuckAfterMs'>;
   }
 }
 
@@ -13,5 +13,7 @@ export function exposeQueueUnderAutomation(service: OfflineQueueService): void {
   window.__kelvoraOfflineQueue = {
     enqueue: (request) => service.enqueue(request),
     getStats: () => service.getStats(),
+    getPendingWrites: () => service.getPendingWrites(),
+    setStuckAfterMs: (ms) => service.setStuckAfterMs(ms),
   };
 }

@@ -25,6 +25,12 @@ export const MIGRATIONS: readonly Migration[] = [
       conflict_data TEXT
     )`,
   },
+  {
+    version: 2,
+    description: 'add summary to request_queue',
+    // What the write is in the operator's terms (JSON), for the screens that show it while it waits.
+    statement: 'ALTER TABLE request_queue ADD COLUMN summary TEXT',
+  },
 ];
 
 const CREATE_MIGRATIONS_TABLE = `CREATE TABLE IF NOT EXISTS schema_migrations (

@@ -1,7 +1,11 @@
 import { AxiosError, AxiosHeaders } from 'axios';
 import { describe, expect, it, vi } from 'vitest';
+import { summaryFromBody } from './describeWrite';
+import { retryPause } from './replayRules';
 import {
+  ABANDONED_MESSAGE,
   NOT_IN_CONFLICT_MESSAGE,
+  NOT_WAITING_MESSAGE,
   OfflineQueueService,
   UNAVAILABLE_MESSAGE,
   type OfflineQueueDeps,
@@ -23,9 +27,12 @@ function movement(note: string, extra: Partial<NewQueuedRequest> = {}): NewQueue
   };
 }
 
-/** A service in the shell over a fake database; the clock moves 1 ms per reading. */
+/** A service in the shell over a fake database; the clock moves 1 ms per reading, or as told. */
 function setup(deps: Partial<OfflineQueueDeps> = {}, sql = new FakeSql()) {
   let clock = 1_700_000_000_000;
+  const later = (ms: number) => {
+    clock += ms;
+  };
   let ids = 0;
   const sent: ReplayRequest[] = [];
   const send = vi.fn(async (request: ReplayRequest) => {
@@ -40,8 +47,10 @@ function setup(deps: Partial<OfflineQueueDeps> = {}, sql = new FakeSql()) {
     newId: () => `00000000-0000-4000-8000-${String(++ids).padStart(12, '0')}`,
     ...deps,
   });
-  return { service, sql, send, sent };
+  return { service, sql, send, sent, later };
 }
+
+const notes = (send: { mock: { calls: [ReplayRequest][] } }) => send.mock.calls.map(([r]) => (r.data as { note: string }).note);
 
 const networkError = () => new AxiosError('Network Error', 'ERR_NETWORK');
 const serverError = (status: number) => {
@@ -61,14 +70,15 @@ describe('database and migrations', () => {
     await setup({}, sql).service.getStats();
     expect(sql.rows('schema_migrations')).toEqual([
       expect.objectContaining({ version: 1, description: 'create initial request_queue table', applied_at: expect.any(Number) }),
+      expect.objectContaining({ version: 2, description: 'add summary to request_queue', applied_at: expect.any(Number) }),
     ]);
     expect(sql.tables.has('request_queue')).toBe(true);
 
     const before = sql.statements.length;
     await setup({}, sql).service.getStats();
     const again = sql.statements.slice(before).map((s) => s.query);
-    expect(again.some((q) => q.includes('request_queue ('))).toBe(false);
-    expect(sql.rows('schema_migrations')).toHaveLength(1);
+    expect(again.some((q) => q.includes('request_queue (') || q.startsWith('ALTER'))).toBe(false);
+    expect(sql.rows('schema_migrations')).toHaveLength(2);
   });
 
   it('opens the database once, even for operations started together', async () => {
@@ -161,42 +171,73 @@ describe('replay run', () => {
     expect(await service.getStats()).toEqual({ pending: 0, failed: 0, conflicts: 0, total: 0 });
   });
 
-  it('waits without an answer: no attempt spent, the run stops in order, the key stays the same', async () => {
+  it('waits after a passing trouble: the row keeps its place, the run stops in order, the key stays the same', async () => {
     const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValueOnce(networkError()).mockResolvedValue({});
-    const { service } = setup({ send });
+    const { service, later } = setup({ send });
     const first = await service.enqueue(movement('first'));
     await service.enqueue(movement('second'));
 
     await service.processQueue();
-    expect(send.mock.calls.map(([r]) => (r.data as { note: string }).note)).toEqual(['first']);
+    expect(notes(send)).toEqual(['first']);
     expect(await service.getPending()).toEqual([
-      expect.objectContaining({ id: first, retryCount: 0, status: 'pending' }),
+      expect.objectContaining({ id: first, retryCount: 1, status: 'pending', error: 'network' }),
       expect.objectContaining({ retryCount: 0, status: 'pending' }),
     ]);
 
+    later(5000);
     await service.processQueue();
-    expect(send.mock.calls.map(([r]) => (r.data as { note: string }).note)).toEqual(['first', 'first', 'second']);
+    expect(notes(send)).toEqual(['first', 'first', 'second']);
     expect(send.mock.calls[1][0].headers['Idempotency-Key']).toBe(first);
     expect((await service.getStats()).total).toBe(0);
   });
 
   it.each([
-    ['no answer', networkError(), 10, { status: 'pending', retry_count: 0 }],
-    ['401', serverError(401), 10, { status: 'pending', retry_count: 0 }],
-    ['408', serverError(408), 10, { status: 'pending', retry_count: 0 }],
-    ['429', serverError(429), 10, { status: 'pending', retry_count: 0 }],
-    ['500', serverError(500), 3, { status: 'conflict', retry_count: 3, conflict_data: '{"conflictReason":"boom"}' }],
+    ['no answer', networkError(), 10, { status: 'pending', retry_count: 10, error: 'network' }],
+    ['a time-out', new AxiosError('timeout of 15000ms exceeded', 'ECONNABORTED'), 10, { status: 'pending', retry_count: 10, error: 'timeout' }],
+    ['401', serverError(401), 10, { status: 'pending', retry_count: 10, error: 'status:401' }],
+    ['408', serverError(408), 10, { status: 'pending', retry_count: 10, error: 'status:408' }],
+    ['429', serverError(429), 10, { status: 'pending', retry_count: 10, error: 'status:429' }],
+    ['500', serverError(500), 10, { status: 'pending', retry_count: 10, error: 'status:500' }],
+    ['503', serverError(503), 10, { status: 'pending', retry_count: 10, error: 'status:503' }],
     ['409', serverError(409), 1, { status: 'conflict', retry_count: 1, conflict_data: '{"conflictReason":"boom"}' }],
     ['422', serverError(422), 1, { status: 'conflict', retry_count: 1, conflict_data: '{"conflictReason":"boom"}' }],
-  ])('after ten runs ending in %s the request was sent %i times and is %j', async (_, error, sends, row) => {
+  ])('after ten runs a minute apart ending in %s the request was sent %i times and is %j', async (_, error, sends, row) => {
     const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValue(error);
-    const { service, sql } = setup({ send });
+    const { service, sql, later } = setup({ send });
     await service.enqueue(movement('hard'));
-    for (let run = 0; run < 10; run++) await service.processQueue();
+    for (let run = 0; run < 10; run++) {
+      await service.processQueue();
+      later(60_000);
+    }
 
     expect(send).toHaveBeenCalledTimes(sends);
     expect(sql.rows()).toEqual([expect.objectContaining(row)]);
     expect((await service.getStats()).failed).toBe(0);
+  });
+
+  it('pauses the automatic runs 5 s after a trouble, doubling up to 60 s; a forced run goes anyway', async () => {
+    expect([1, 2, 3, 4, 5, 6, 20].map(retryPause)).toEqual([5000, 10_000, 20_000, 40_000, 60_000, 60_000, 60_000]);
+    const send = vi.fn<OfflineQueueDeps['send']>().mockRejectedValue(serverError(500));
+    const { service, later } = setup({ send });
+    await service.enqueue(movement('a'));
+    await service.processQueue(); // failure 1: 5 s
+    later(4990);
+    await service.processQueue();
+    expect(send).toHaveBeenCalledTimes(1);
+    later(10);
+    await service.processQueue(); // failure 2: 10 s
+    later(9000);
+    await service.processQueue();
+    expect(send).toHaveBeenCalledTimes(2);
+    await service.processQueue({ force: true });
+    expect(send).toHaveBeenCalledTimes(3);
+
+    // A success ends the pause: what is queued next goes at the next run.
+    send.mockResolvedValue({});
+    await service.processQueue({ force: true });
+    await service.enqueue(movement('b'));
+    await service.processQueue();
+    expect(send).toHaveBeenCalledTimes(5);
   });
 
   it('puts a row it cannot read into conflict with a reason, and replays the others', async () => {
@@ -277,6 +318,86 @@ describe('replay run', () => {
     sql.failNever();
     await service.processQueue();
     expect(send).toHaveBeenCalledTimes(2);
+  });
+
+  it('tells once after replayed writes the server took, once their rows are gone', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      let rowsWhenTold = -1;
+      const onAccepted = vi.fn(() => void service.getStats().then((s) => (rowsWhenTold = s.total)));
+      const { service } = setup({ onAccepted });
+      for (const n of ['a', 'b', 'c']) await service.enqueue(movement(n));
+      await service.processQueue();
+      expect(onAccepted).not.toHaveBeenCalled();
+      await vi.advanceTimersByTimeAsync(250);
+      expect(onAccepted).toHaveBeenCalledTimes(1);
+      expect(rowsWhenTold).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('waiting writes as the screens show them', () => {
+  it('names each write by its summary, or by what its address and body tell; stuck after the threshold', async () => {
+    const { service, later } = setup({ stuckAfterMs: 600_000 });
+    const summary = { kind: 'lend' as const, renterId: 6, renterName: 'Léa Rochat', items: [{ name: 'Talkie festival', quantity: 1, itemId: 102 }] };
+    const lend = await service.enqueue(movement('lend', { summary, headers: { 'Idempotency-Key': 'k-1' } }));
+    later(300_000);
+    const old = await service.enqueue({
+      url: '/kiosk/movements/5004/return-lines',
+      method: 'POST',
+      data: { lines: [{ item_id: 104, quantity: 1, lost_quantity: 1 }] },
+      headers: {},
+      retryCount: 0,
+      maxRetries: 3,
+      status: 'pending',
+    });
+    later(300_001);
+
+    expect(await service.getPendingWrites()).toEqual([
+      expect.objectContaining({ id: lend, key: 'k-1', summary, attempts: 0, stuck: true }),
+      expect.objectContaining({
+        id: old,
+        key: old,
+        summary: { kind: 'return', rentalId: 5004, items: [{ name: '', quantity: 2, itemId: 104 }] },
+        stuck: false,
+      }),
+    ]);
+  });
+
+  it.each([
+    ['/kiosk/movements', { kind: 'sale', renter_id: 3, lines: [{ item_id: 9, quantity: 2 }] }, { kind: 'sale', renterId: 3, items: [{ name: '', quantity: 2, itemId: 9 }] }],
+    ['https://inv.example/api/kiosk/movements', { kind: 'rental', renter_id: null, lines: [] }, { kind: 'lend', items: [] }],
+    ['/kiosk/movements/abc-uuid/return-lines', { lines: [] }, { kind: 'return', items: [] }],
+    ['/kiosk/bulk-return', { lines: [{ item_id: 4, quantity: 1 }] }, { kind: 'bulkReturn', items: [{ name: '', quantity: 1, itemId: 4 }] }],
+    ['/kiosk/movements', { note: 'no kind' }, null],
+    ['/renters', { name: 'Zoé' }, null],
+  ])('a row without summary at %s with %j reads as %j', (url, data, summary) => {
+    expect(summaryFromBody(url, data)).toEqual(summary);
+  });
+
+  it('abandons a waiting write for good; one taken or abandoned meanwhile cannot be abandoned again', async () => {
+    const { service, sql, send } = setup();
+    const id = await service.enqueue(movement('a'));
+    await service.abandon(id);
+    expect(sql.rows()).toEqual([expect.objectContaining({ id, status: 'failed', error: ABANDONED_MESSAGE })]);
+    await expect(service.abandon(id)).rejects.toThrow(NOT_WAITING_MESSAGE);
+    await service.processQueue({ force: true });
+    expect(send).not.toHaveBeenCalled();
+  });
+
+  it('a write abandoned while its replay travels stays abandoned when the replay fails', async () => {
+    let fail!: (error: unknown) => void;
+    const send = vi.fn<OfflineQueueDeps['send']>(() => new Promise((_, reject) => (fail = reject)));
+    const { service, sql } = setup({ send });
+    const id = await service.enqueue(movement('a'));
+    const run = service.processQueue();
+    await vi.waitFor(() => expect(send).toHaveBeenCalledTimes(1));
+    await service.abandon(id);
+    fail(networkError());
+    await run;
+    expect(sql.rows()).toEqual([expect.objectContaining({ id, status: 'failed', error: ABANDONED_MESSAGE })]);
   });
 });
 

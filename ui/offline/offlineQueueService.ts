@@ -1,15 +1,17 @@
 // The offline request queue: writes that reached no server are kept in SQLite (through the
-// shell's SQL facility) and replayed, oldest first, until the server takes them or they have
-// failed `maxRetries` runs. Outside the shell there is no queue: figures are 0, replay does
-// nothing and queuing fails.
-import axios from 'axios';
+// shell's SQL facility) and replayed, oldest first, until the server takes them, or refuses them
+// for good (then the operator decides), or the operator abandons them. Outside the shell there is
+// no queue: figures are 0, replay does nothing and queuing fails.
 import { errorText } from '../core/api/errors';
 import { failureText, isInShell } from '../core/bridge/commands';
 import { getApiClient } from '../core/api/client';
 import { openDatabase, type SqlDatabase, type SqlValue } from '../core/shell/sql';
 import { randomUuid } from '../core/lib/uuid';
 import { IDEMPOTENCY_HEADER } from '../core/api/idempotency';
+import type { PendingWrite } from '../core/lib/writeSummary';
+import { toPendingWrite } from './describeWrite';
 import { runMigrations } from './migrations';
+import { pendingErrorCode, replayOutcome, retryPause, STUCK_AFTER_MS } from './replayRules';
 import {
   EMPTY_STATS,
   type ConflictResolution,
@@ -23,6 +25,10 @@ export const OFFLINE_QUEUE_DB = 'sqlite:offline_queue.db';
 export const UNAVAILABLE_MESSAGE = 'The offline queue is unavailable outside the Kiosk shell';
 export const NOT_IN_CONFLICT_MESSAGE = 'Request not found or not in conflict state';
 export const UNREADABLE_ROW_MESSAGE = 'The stored request cannot be read';
+export const ABANDONED_MESSAGE = 'Abandoned by the operator';
+export const NOT_WAITING_MESSAGE = 'The request is no longer waiting to be sent';
+/** Acceptances this close together are told once. */
+const ACCEPTED_NOTICE_DELAY_MS = 200;
 
 /** What can be shown of a row whose stored JSON is damaged. */
 function unreadableRequest(row: QueueRow, reason: string): QueuedRequest {
@@ -43,6 +49,12 @@ export interface OfflineQueueDeps {
   send: (request: ReplayRequest) => Promise<unknown>;
   now: () => number;
   newId: () => string;
+  /** Told (at most once per short spell) after replayed writes the server took. */
+  onAccepted: () => void;
+  /** Told after the queue changed otherwise: a write queued, abandoned or resolved. */
+  onChanged: () => void;
+  /** How long a write may wait before it is shown as stuck. */
+  stuckAfterMs: number;
 }
 
 interface QueueRow {
@@ -57,37 +69,24 @@ interface QueueRow {
   status: QueueStatus;
   error?: string;
   conflict_data?: string;
+  summary?: string;
 }
 
-const COLUMNS = 'id, url, method, data, headers, timestamp, retry_count, max_retries, status, error, conflict_data';
+const COLUMNS = 'id, url, method, data, headers, timestamp, retry_count, max_retries, status, error, conflict_data, summary';
 
 const defaultDeps: OfflineQueueDeps = {
   inShell: isInShell,
   open: openDatabase,
   send: (request) => getApiClient().request(request),
-  now: Date.now,
+  now: () => Date.now(),
   newId: randomUuid,
+  onAccepted: () => {},
+  onChanged: () => {},
+  stuckAfterMs: STUCK_AFTER_MS,
 };
 
 function parseJson(text: string | undefined): unknown {
   return text == null ? undefined : JSON.parse(text);
-}
-
-/** What a failed replay means for its row. */
-export type ReplayOutcome =
-  /** The server was not reached, or cannot take it yet (401, 408, 429): wait, no attempt spent. */
-  | 'wait'
-  /** The server failed (5xx): an attempt is spent. */
-  | 'attempt'
-  /** The server refused it for good (any other answer): the operator must decide. */
-  | 'refused';
-
-export function replayOutcome(error: unknown): ReplayOutcome {
-  if (!axios.isAxiosError(error)) return 'attempt';
-  const status = error.response?.status;
-  if (status === undefined || status === 401 || status === 408 || status === 429) return 'wait';
-  if (status >= 500) return 'attempt';
-  return 'refused';
 }
 
 /** The columns of a row that hold no JSON. */
@@ -110,6 +109,7 @@ function toRequest(row: QueueRow): QueuedRequest {
   if (row.headers != null) request.headers = parseJson(row.headers) as Record<string, string>;
   if (row.error != null) request.error = row.error;
   if (row.conflict_data != null) request.conflictData = parseJson(row.conflict_data) as Record<string, unknown>;
+  if (row.summary != null) request.summary = parseJson(row.summary) as QueuedRequest['summary'];
   return request;
 }
 
@@ -134,9 +134,19 @@ export class OfflineQueueService {
   private initialized = false;
   private initializing: Promise<void> | null = null;
   private runUnderWay = false;
+  /** No automatic run before this time: the pause after a passing trouble. */
+  private nextAttemptAt = 0;
+  private acceptedNotice: ReturnType<typeof setTimeout> | null = null;
+  private stuckAfterMs: number;
 
   constructor(deps: Partial<OfflineQueueDeps> = {}) {
     this.deps = { ...defaultDeps, ...deps };
+    this.stuckAfterMs = this.deps.stuckAfterMs;
+  }
+
+  /** Changes the stuck threshold (the real-window tests shorten it). */
+  setStuckAfterMs(ms: number): void {
+    this.stuckAfterMs = ms;
   }
 
   /** Opens and migrates the database once; a failure leaves the service uninitialised. */
@@ -205,7 +215,7 @@ export class OfflineQueueService {
     if (!db) throw new Error(UNAVAILABLE_MESSAGE);
     const id = this.deps.newId();
     await db.execute(
-      `INSERT INTO request_queue (${COLUMNS}) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)`,
+      `INSERT INTO request_queue (${COLUMNS}) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)`,
       [
         id,
         request.url,
@@ -218,8 +228,10 @@ export class OfflineQueueService {
         request.status,
         request.error ?? null,
         request.conflictData === undefined ? null : JSON.stringify(request.conflictData),
+        request.summary === undefined ? null : JSON.stringify(request.summary),
       ],
     );
+    this.deps.onChanged();
     return id;
   }
 
@@ -228,6 +240,12 @@ export class OfflineQueueService {
     return this.select(
       `SELECT ${COLUMNS} FROM request_queue WHERE status IN ('pending', 'retrying') ORDER BY timestamp ASC, rowid ASC`,
     );
+  }
+
+  /** The waiting writes as the screens show them, oldest first. */
+  async getPendingWrites(): Promise<PendingWrite[]> {
+    const now = this.deps.now();
+    return (await this.getPending()).map((request) => toPendingWrite(request, now, this.stuckAfterMs));
   }
 
   getConflicts(): Promise<QueuedRequest[]> {
@@ -258,15 +276,18 @@ export class OfflineQueueService {
 
   /**
    * One replay run: each pending request in turn, each awaited before the next. A success
-   * deletes the row. Without an answer (or with 401, 408, 429) the row stays pending with no
-   * attempt spent and the run ends, keeping the queue's order. A server failure (5xx) spends an
-   * attempt; the attempt that reaches `maxRetries` puts the row into conflict with the server's
-   * message. Any other refusal puts it into conflict at once. A write the operator was told is
-   * done thus never disappears: it is replayed, or it waits in conflict for the operator. A run
-   * started while another is under way returns at once.
+   * deletes the row. A passing trouble (no answer, 401, 408, 429, 5xx) leaves the row in its place
+   * with one more attempt and the trouble noted, ends the run (the queue's order is kept) and
+   * pauses the automatic runs: 5 s after the first failure, doubling up to 60 s. A definitive
+   * refusal (any other answer) puts the row into conflict at once for the operator to decide. A
+   * write the operator was told is done thus never disappears by itself.
+   *
+   * An automatic run inside the pause returns at once; `force` (the operator's retry, the
+   * connection coming back) runs anyway. A run started while another is under way returns at once.
    */
-  async processQueue(): Promise<void> {
+  async processQueue(options: { force?: boolean } = {}): Promise<void> {
     if (this.runUnderWay) return;
+    if (!options.force && this.deps.now() < this.nextAttemptAt) return;
     this.runUnderWay = true;
     try {
       const db = await this.database();
@@ -280,10 +301,11 @@ export class OfflineQueueService {
           const outcome = await this.replayOne(db, request);
           if (outcome === 'stop') break;
           if (outcome === 'taken') {
+            this.nextAttemptAt = 0;
             const removed = this.remove(request.id).catch((error: unknown) => {
               console.error('Failed to delete a replayed request:', error);
             });
-            removal = removal.then(() => removed);
+            removal = removal.then(() => removed).then(() => this.tellAccepted());
           }
         }
       } finally {
@@ -294,41 +316,62 @@ export class OfflineQueueService {
     }
   }
 
+  private tellAccepted(): void {
+    if (this.acceptedNotice !== null) return;
+    this.acceptedNotice = setTimeout(() => {
+      this.acceptedNotice = null;
+      this.deps.onAccepted();
+    }, ACCEPTED_NOTICE_DELAY_MS);
+  }
+
   /**
    * Sends one queued request and records a failure (see processQueue): 'taken' when the server
-   * took it (its row is for the caller to delete), 'kept' when the row stays for a later run,
-   * 'stop' when the run must end there.
+   * took it (its row is for the caller to delete), 'kept' when the row went into conflict and the
+   * run goes on, 'stop' when the run must end there.
    */
   private async replayOne(db: SqlDatabase, request: QueuedRequest): Promise<'taken' | 'kept' | 'stop'> {
     try {
       // The 'retrying' mark only tells what is under way (a row left in it is replayed like a
-      // pending one, under the same key), so it is written while the request travels.
+      // pending one, under the same key), so it is written while the request travels. The last
+      // trouble stays noted meanwhile, for the pending panel.
       const [marked, sent] = await Promise.allSettled([
-        this.updateStatus(request.id, 'retrying'),
+        db.execute('UPDATE request_queue SET status = $1 WHERE id = $2', ['retrying', request.id]),
         this.deps.send(replayRequestOf(request)),
       ]);
       if (sent.status === 'rejected') throw sent.reason;
       if (marked.status === 'rejected') console.error('Failed to mark a replayed request:', marked.reason);
       return 'taken';
     } catch (error) {
-      const outcome = replayOutcome(error);
       const attempts = request.retryCount + 1;
-      if (outcome === 'wait') {
-        await this.updateStatus(request.id, 'pending');
-        return 'stop';
-      }
-      if (outcome === 'refused' || attempts >= request.maxRetries) {
+      if (replayOutcome(error) === 'refused') {
         await db.execute('UPDATE request_queue SET retry_count = $1 WHERE id = $2', [attempts, request.id]);
         await this.markConflict(request.id, errorText(error));
-      } else {
-        await db.execute('UPDATE request_queue SET retry_count = $1, status = $2, error = NULL WHERE id = $3', [
-          attempts,
-          'pending',
-          request.id,
-        ]);
+        this.deps.onChanged();
+        return 'kept';
       }
-      return 'kept';
+      // Only a row still waiting: one the operator abandoned meanwhile stays abandoned.
+      await db.execute(
+        "UPDATE request_queue SET retry_count = $1, status = $2, error = $3 WHERE id = $4 AND status IN ('pending', 'retrying')",
+        [attempts, 'pending', pendingErrorCode(error), request.id],
+      );
+      this.nextAttemptAt = this.deps.now() + retryPause(attempts);
+      return 'stop';
     }
+  }
+
+  /**
+   * Gives up a waiting write for good, at the operator's word: it stays in the table as failed
+   * and is never sent again. Fails when the row is no longer waiting (taken or resolved meanwhile).
+   */
+  async abandon(id: string): Promise<void> {
+    const db = await this.database();
+    if (!db) throw new Error(UNAVAILABLE_MESSAGE);
+    const { rowsAffected } = await db.execute(
+      "UPDATE request_queue SET status = $1, error = $2 WHERE id = $3 AND status IN ('pending', 'retrying')",
+      ['failed', ABANDONED_MESSAGE, id],
+    );
+    if (rowsAffected === 0) throw new Error(NOT_WAITING_MESSAGE);
+    this.deps.onChanged();
   }
 
   async resolveConflict(id: string, resolution: ConflictResolution): Promise<void> {
@@ -344,14 +387,17 @@ export class OfflineQueueService {
         const db = await this.database();
         await db?.execute('UPDATE request_queue SET retry_count = 0, status = $1, error = NULL WHERE id = $2', ['pending', id]);
         // The resolution stands even if this run fails; the regular runs pick the row up.
-        await this.processQueue().catch((error: unknown) => console.error('Failed to process offline queue:', error));
+        this.deps.onChanged();
+        await this.processQueue({ force: true }).catch((error: unknown) => console.error('Failed to process offline queue:', error));
         return;
       }
       case 'use-server':
         await this.remove(id);
+        this.deps.onChanged();
         return;
       case 'cancel':
         await this.updateStatus(id, 'failed', 'User cancelled');
+        this.deps.onChanged();
         return;
     }
   }

@@ -1,4 +1,5 @@
 // Records of the offline request queue.
+import type { WriteSummary } from '../core/lib/writeSummary';
 
 export type QueueStatus = 'pending' | 'retrying' | 'failed' | 'conflict';
 
@@ -18,6 +19,8 @@ export interface QueuedRequest {
   error?: string;
   /** Describes a conflict; its `conflictReason` is shown to the user. */
   conflictData?: Record<string, unknown>;
+  /** What the write is in the operator's terms; absent for rows queued without one. */
+  summary?: WriteSummary;
 }
 
 /** What a caller hands in: the service adds `id` and `timestamp`. */

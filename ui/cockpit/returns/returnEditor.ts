@@ -2,6 +2,7 @@
 // returned + lost + kept never exceeds the units still out on the line.
 import type { OpenRental, OpenRentalItem } from '../../core/api/operations/getOpenRentals';
 import type { ReturnLineInput } from '../../core/api/operations/returnLines';
+import type { WriteSummary } from '../../core/lib/writeSummary';
 import type { ReturnLineField, ReturnLineState } from '../flowTypes';
 
 export type CountField = Exclude<ReturnLineField, 'damage_note'>;
@@ -103,4 +104,28 @@ export function returnLinesBody(states: ReturnLineState[]): ReturnLineInput[] {
 /** How the server addresses a rental: its uuid, or its id when it has none. */
 export function rentalRef(rental: Pick<OpenRental, 'id' | 'uuid'>): string {
   return rental.uuid ? rental.uuid : String(rental.id);
+}
+
+/** What a return records, in the operator's terms: each line's units back or lost. */
+export function returnSummary(
+  rental: OpenRental,
+  lines: readonly ReturnLineInput[],
+  names: ReadonlyMap<number, string>,
+  renter: { id: number; name: string } | null,
+): WriteSummary {
+  const holder = rental.renter ?? renter;
+  const summary: WriteSummary = {
+    kind: 'return',
+    rentalId: rental.id,
+    items: lines.map((line) => ({
+      name: names.get(line.item_id) ?? rental.items.find((item) => item.item_id === line.item_id)?.name ?? '',
+      quantity: line.quantity + line.lost_quantity,
+      itemId: line.item_id,
+    })),
+  };
+  if (holder) {
+    summary.renterId = holder.id;
+    summary.renterName = holder.name;
+  }
+  return summary;
 }

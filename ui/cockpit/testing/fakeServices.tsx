@@ -2,6 +2,7 @@
 // queued writes are recorded, the print dialogs show what they would print.
 import { act, type ReactNode } from 'react';
 import { vi } from 'vitest';
+import type { PendingWrite } from '../../core/lib/writeSummary';
 import { ScannerPortProvider, type ScannerPort } from '../../core/scanning/scannerPort';
 import { CockpitServicesProvider, type CockpitServices, type LabelDialogsProps } from '../services';
 
@@ -26,6 +27,7 @@ export function fakeCockpitServices() {
     tones: { success: vi.fn(), error: vi.fn(), itemAdded: vi.fn() },
     recordScan: vi.fn(),
     enqueue: vi.fn(async () => true),
+    usePendingWrites: vi.fn((): PendingWrite[] => []),
     LabelDialogs: FakeLabelDialogs,
   } satisfies CockpitServices & ScannerPort;
   return {

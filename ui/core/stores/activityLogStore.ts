@@ -16,11 +16,13 @@ export interface ActivityEntry {
   type: ActivityType;
   label: string;
   detail?: string;
+  /** Keys of the act's writes that went into the offline queue instead of reaching the server. */
+  pendingKeys?: string[];
 }
 
 export interface ActivityLogState {
   entries: ActivityEntry[];
-  addEntry: (entry: { type: ActivityType; label: string; detail?: string }) => void;
+  addEntry: (entry: { type: ActivityType; label: string; detail?: string; pendingKeys?: string[] }) => void;
   clear: () => void;
 }
 
@@ -30,9 +32,10 @@ export const useActivityLogStore = create<ActivityLogState>()(
   persist(
     (set) => ({
       entries: [],
-      addEntry: ({ type, label, detail }) => {
+      addEntry: ({ type, label, detail, pendingKeys }) => {
         const entry: ActivityEntry = { id: crypto.randomUUID(), timestamp: Date.now(), type, label };
         if (detail !== undefined) entry.detail = detail;
+        if (pendingKeys && pendingKeys.length > 0) entry.pendingKeys = [...pendingKeys];
         set((state) => ({ entries: [entry, ...state.entries].slice(0, ACTIVITY_LOG_LIMIT) }));
       },
       clear: () => set({ entries: [] }),

@@ -66,7 +66,9 @@ export function ConflictsDialog({ open, onClose, onResolved }: ConflictsDialogPr
     <Modal
       open={open}
       onClose={onClose}
-      panelClassName="max-h-[80vh] max-w-2xl overflow-y-auto"
+      focusPanel
+      closeLabel={t('conflicts.close')}
+      panelClassName="max-h-[80vh] max-w-3xl overflow-y-auto"
       titleClassName="flex items-center gap-2 text-xl font-semibold"
       title={
         <>

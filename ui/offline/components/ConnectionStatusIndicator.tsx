@@ -1,11 +1,14 @@
-// Connection status, at the right end of the top bar: a coloured dot with online / pending /
-// offline, a pill with the conflict count (opening the conflicts dialog), and the sync-now button
-// while there is work (its text hidden on narrow windows, where the bar is short of room).
+// Connection status, at the right end of the top bar: a coloured dot with online / offline (or
+// "sending stuck" once a write has waited too long), a pill with the conflict count (opening the
+// conflicts dialog), a pill with the number of waiting writes (opening the pending panel), and the
+// sync-now button while there is work (its text hidden on narrow windows, where the bar is short
+// of room).
 import { Hourglass, RefreshCw } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useConnectionMonitor, type ConnectionStatus } from '../hooks/useConnectionMonitor';
 import { ConflictsDialog } from './ConflictsDialog';
+import { PendingWritesDialog } from './PendingWritesDialog';
 
 const DOT: Record<ConnectionStatus, string> = {
   online: 'bg-green-500',
@@ -13,33 +16,63 @@ const DOT: Record<ConnectionStatus, string> = {
   offline: 'bg-red-500',
 };
 
-const PILL = 'flex items-center gap-2 rounded-full border bg-card px-3 py-1.5 text-sm shadow-sm';
+const PILL = 'flex min-h-11 items-center gap-2 rounded-full border bg-card px-3 py-1.5 text-sm shadow-sm';
+
+const STUCK = 'border-amber-500 text-amber-800 dark:text-amber-300';
+
+type Dialog = 'conflicts' | 'pending' | null;
 
 export function ConnectionStatusIndicator() {
   const { t } = useTranslation();
-  const { status, stats, syncing, sync, refreshStats } = useConnectionMonitor();
-  const [dialogOpen, setDialogOpen] = useState(false);
+  const { status, stats, pending, stuck, syncing, sync, refreshStats } = useConnectionMonitor();
+  const [dialog, setDialog] = useState<Dialog>(null);
   const hasConflicts = stats.conflicts > 0;
-  const label =
-    status === 'pending' ? t('connection.pending', { count: stats.pending }) : t(`connection.${status}`);
+  const waiting = Math.max(stats.pending, pending.length);
+  const label = stuck ? t('connection.stuck') : t(status === 'offline' ? 'connection.offline' : 'connection.online');
   const showSync = (status === 'pending' && stats.pending > 0) || syncing;
+  // The status opens what there is to see: the conflicts first, else the waiting writes.
+  const statusOpens: Dialog = hasConflicts ? 'conflicts' : waiting > 0 ? 'pending' : null;
+
+  const statusContent = (
+    <>
+      <span aria-hidden className={`size-2.5 rounded-full ${stuck ? 'bg-amber-500' : DOT[status]}`} />
+      <span className="whitespace-nowrap">{label}</span>
+      {hasConflicts && (
+        <span className="rounded-full bg-yellow-100 px-2 text-yellow-800">{t('connection.conflict', { count: stats.conflicts })}</span>
+      )}
+    </>
+  );
 
   return (
     <div className="flex items-center gap-2">
-      <button
-        type="button"
-        data-status={status}
-        className={`${PILL} ${hasConflicts ? 'cursor-pointer' : 'cursor-default'}`}
-        onClick={hasConflicts ? () => setDialogOpen(true) : undefined}
-      >
-        <span aria-hidden className={`size-2.5 rounded-full ${DOT[status]}`} />
-        <span className="whitespace-nowrap">{label}</span>
-        {hasConflicts && (
-          <span className="rounded-full bg-yellow-100 px-2 text-yellow-800">
-            {t('connection.conflict', { count: stats.conflicts })}
-          </span>
-        )}
-      </button>
+      {/* A button only when there is something to open: a status that does nothing is no control. */}
+      {statusOpens ? (
+        <button
+          type="button"
+          data-status={status}
+          data-stuck={stuck || undefined}
+          className={`${PILL} cursor-pointer ${stuck ? STUCK : ''}`}
+          onClick={() => setDialog(statusOpens)}
+          aria-haspopup="dialog"
+        >
+          {statusContent}
+        </button>
+      ) : (
+        <div role="status" data-status={status} className={PILL}>
+          {statusContent}
+        </div>
+      )}
+      {waiting > 0 && (
+        <button
+          type="button"
+          data-pending-count={waiting}
+          aria-haspopup="dialog"
+          className={`${PILL} cursor-pointer ${stuck ? 'border-amber-500 bg-amber-100 text-amber-900' : 'bg-yellow-100 text-yellow-900'}`}
+          onClick={() => setDialog('pending')}
+        >
+          <span className="whitespace-nowrap">{t('connection.pending', { count: waiting })}</span>
+        </button>
+      )}
       {showSync && (
         <button
           type="button"
@@ -54,7 +87,15 @@ export function ConnectionStatusIndicator() {
           <span className="max-lg:sr-only">{syncing ? t('connection.syncing') : t('connection.syncNow')}</span>
         </button>
       )}
-      <ConflictsDialog open={dialogOpen} onClose={() => setDialogOpen(false)} onResolved={refreshStats} />
+      <ConflictsDialog open={dialog === 'conflicts'} onClose={() => setDialog(null)} onResolved={refreshStats} />
+      <PendingWritesDialog
+        open={dialog === 'pending'}
+        onClose={() => setDialog(null)}
+        pending={pending}
+        syncing={syncing}
+        onRetry={() => void sync(true)}
+        onChanged={refreshStats}
+      />
     </div>
   );
 }

@@ -1,19 +1,22 @@
 // What the status indicator stands on: reachability (every answer of the server, and a probe every
-// 30 s while configured, every 5 s while unreachable), the queue figures (every 5 s), and the sync
-// routine with its automatic starts (at once and every 5 s while configured, online and pending;
-// when the web view reports the network back).
-import { QueryClient, QueryClientContext, useQuery } from '@tanstack/react-query';
-import { useCallback, useContext, useEffect, useState } from 'react';
+// 30 s while configured, every 5 s while unreachable), the queue figures and waiting writes (every
+// 5 s), and the sync routine with its automatic starts (at once and every 5 s while configured,
+// online and pending, within the queue's pause after a trouble; past that pause when the server
+// becomes reachable again or the web view reports the network back).
+import { useQuery } from '@tanstack/react-query';
+import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { onServerAnswer } from '../../core/api/client';
 import { testConnection } from '../../core/api/operations/testConnection';
 import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
+import type { PendingWrite } from '../../core/lib/writeSummary';
 import { getOfflineQueueService } from '../offlineQueueService';
 import { EMPTY_STATS, type QueueStats } from '../queueTypes';
+import { pendingQuery, statsQuery, STATS_QUERY_KEY, useQueueClient, usePendingWrites } from './useQueueQueries';
 
-export const STATS_QUERY_KEY = ['offline-queue', 'stats'] as const;
+export { STATS_QUERY_KEY };
 export const PROBE_INTERVAL_MS = 30_000;
 /** While the server is unreachable it is probed more often, so that its return shows soon. */
 export const OFFLINE_PROBE_INTERVAL_MS = 5_000;
@@ -24,15 +27,6 @@ export type ConnectionStatus = 'online' | 'pending' | 'offline';
 export function connectionStatus(isOnline: boolean, pending: number): ConnectionStatus {
   if (!isOnline) return 'offline';
   return pending > 0 ? 'pending' : 'online';
-}
-
-// The layout can be drawn without the application's query provider (its own tests do).
-let standaloneClient: QueryClient | undefined;
-function useStatsClient(): QueryClient {
-  const shared = useContext(QueryClientContext);
-  if (shared) return shared;
-  standaloneClient ??= new QueryClient();
-  return standaloneClient;
 }
 
 const setReachable = (reachable: boolean) => {
@@ -79,43 +73,41 @@ function useReachability(isConfigured: boolean) {
 export interface ConnectionMonitor {
   status: ConnectionStatus;
   stats: QueueStats;
+  /** The waiting writes, oldest first. */
+  pending: PendingWrite[];
+  /** A write has waited longer than the stuck threshold. */
+  stuck: boolean;
   syncing: boolean;
-  sync: (manual: boolean) => Promise<void>;
+  /** The sync routine; a manual sync, and a forced one, run past the queue's pause. */
+  sync: (manual: boolean, force?: boolean) => Promise<void>;
   refreshStats: () => void;
 }
 
 export function useConnectionMonitor(): ConnectionMonitor {
   const { t } = useTranslation();
-  const client = useStatsClient();
+  const client = useQueueClient();
   const isConfigured = useConfigStore((s) => s.isConfigured);
   const isOnline = useAppStateStore((s) => s.isOnline);
   const [runs, setRuns] = useState(0);
 
   useReachability(isConfigured);
 
-  const stats =
-    useQuery(
-      { queryKey: STATS_QUERY_KEY, queryFn: () => getOfflineQueueService().getStats(), refetchInterval: SYNC_INTERVAL_MS },
-      client,
-    ).data ?? EMPTY_STATS;
+  const stats = useQuery(statsQuery, client).data ?? EMPTY_STATS;
+  const pending = usePendingWrites();
 
   const sync = useCallback(
-    async (manual: boolean) => {
+    async (manual: boolean, force: boolean = manual) => {
       if (!useConfigStore.getState().isConfigured || !useAppStateStore.getState().isOnline) {
         if (manual) toast.error(t('connection.syncUnavailable'));
         return;
       }
       setRuns((n) => n + 1);
       try {
-        await getOfflineQueueService().processQueue();
-        const fresh = await client.fetchQuery({
-          queryKey: STATS_QUERY_KEY,
-          queryFn: () => getOfflineQueueService().getStats(),
-          staleTime: 0,
-          retry: false,
-          // The run is over; its figures must not wait for the web view's network flag.
-          networkMode: 'always',
-        });
+        await getOfflineQueueService().processQueue({ force });
+        const [fresh] = await Promise.all([
+          client.fetchQuery({ ...statsQuery, staleTime: 0, retry: false }),
+          client.fetchQuery({ ...pendingQuery, staleTime: 0, retry: false }),
+        ]);
         if (manual) {
           if (fresh.pending > 0) toast.warning(t('connection.syncPartial', { count: fresh.pending }));
           else toast.success(t('connection.syncSuccess'));
@@ -139,12 +131,29 @@ export function useConnectionMonitor(): ConnectionMonitor {
   }, [shouldSync, stats.pending, sync]);
 
   useEffect(() => {
-    const onOnline = () => void sync(false);
+    const onOnline = () => void sync(false, true);
     window.addEventListener('online', onOnline);
     return () => window.removeEventListener('online', onOnline);
   }, [sync]);
 
-  const refreshStats = useCallback(() => void client.invalidateQueries({ queryKey: STATS_QUERY_KEY }), [client]);
+  // The server is back: what waits goes at once, whatever pause the last trouble started.
+  useEffect(
+    () =>
+      useAppStateStore.subscribe((state, previous) => {
+        if (state.isOnline && !previous.isOnline) void sync(false, true);
+      }),
+    [sync],
+  );
 
-  return { status: connectionStatus(isOnline, stats.pending), stats, syncing: runs > 0, sync, refreshStats };
+  const refreshStats = useCallback(() => void client.invalidateQueries({ queryKey: ['offline-queue'] }), [client]);
+
+  return {
+    status: connectionStatus(isOnline, stats.pending),
+    stats,
+    pending,
+    stuck: pending.some((write) => write.stuck),
+    syncing: runs > 0,
+    sync,
+    refreshStats,
+  };
 }

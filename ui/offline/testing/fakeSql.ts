@@ -58,6 +58,10 @@ export class FakeSql {
       if (!this.tables.has(m[1])) this.tables.set(m[1], []);
       return { rowsAffected: 0, lastInsertId: 0 };
     }
+    if ((m = sql.match(/^ALTER TABLE (\w+) ADD COLUMN \w+ TEXT$/))) {
+      this.table(m[1]);
+      return { rowsAffected: 0, lastInsertId: 0 };
+    }
     if ((m = sql.match(/^INSERT INTO (\w+) \(([^)]+)\) VALUES \(([^)]+)\)$/))) {
       const columns = m[2].split(',').map((c) => c.trim());
       const tokens = m[3].split(',').map((c) => c.trim());
