@@ -15,6 +15,7 @@ import { searchRenters } from '../core/api/operations/searchRenters';
 import { initI18n } from '../core/i18n';
 import { useActivityLogStore } from '../core/stores/activityLogStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
+import type { PendingWrite } from '../core/lib/writeSummary';
 import { CockpitScreen } from './CockpitScreen';
 import { fakeCockpitServices } from './testing/fakeServices';
 
@@ -164,6 +165,23 @@ describe('a checkout at the counter', () => {
     expect(activeTab()).toBe('Location');
     expect(createMovement).toHaveBeenCalledWith(expect.objectContaining({ kind: 'sale', renter_id: null }), expect.anything());
   });
+
+  it('a validation the server does not answer names the slow server after 3 s, beside its spinner', async () => {
+    vi.mocked(scanCode).mockResolvedValue(found({ item: CAISSE }));
+    vi.mocked(createMovement).mockReturnValue(new Promise(() => {}));
+    await show();
+    await fake.scan('CAISSE');
+    await chooseZoe();
+    vi.useFakeTimers();
+    const validate = screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ });
+    fireEvent.click(validate);
+    await act(() => vi.advanceTimersByTimeAsync(2900));
+    expect(validate).toBeDisabled();
+    expect(within(validate).queryByText('Serveur lent…')).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(200));
+    expect(within(validate).getByRole('status')).toHaveTextContent('Serveur lent…');
+    expect(createMovement).toHaveBeenCalledTimes(1);
+  });
 });
 
 describe('returns', () => {
@@ -196,6 +214,47 @@ describe('returns', () => {
     expect(screen.getByRole('listitem', { name: 'Perceuse Bosch' })).toBeInTheDocument();
     expect(column.getByText('Ben Roth').closest('button')).toHaveAttribute('aria-current', 'true');
     expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('1');
+  });
+});
+
+describe('writes waiting in the offline queue', () => {
+  const waiting = (fields: Partial<PendingWrite> & Pick<PendingWrite, 'summary'>): PendingWrite => ({
+    id: `q-${fields.summary?.kind}`,
+    key: `k-${fields.summary?.kind}`,
+    method: 'POST',
+    url: '/kiosk/movements',
+    queuedAt: 0,
+    attempts: 0,
+    stuck: false,
+    ...fields,
+  });
+
+  it('a waiting lend is listed as waiting; a rental whose return waits says so and cannot be returned again; the activity marks what waits', async () => {
+    fake.services.usePendingWrites.mockReturnValue([
+      waiting({ summary: { kind: 'lend', renterId: 4, renterName: 'Zoé Müller', items: [{ name: 'Talkie festival', quantity: 2 }] } }),
+      waiting({ summary: { kind: 'return', rentalId: 5001, items: [{ name: 'Perceuse Bosch', quantity: 1 }] } }),
+    ]);
+    useActivityLogStore.setState({
+      entries: [
+        { id: 'a1', timestamp: Date.now(), type: 'checkout', label: 'Emprunt — Zoé Müller', pendingKeys: ['k-lend'] },
+        { id: 'a2', timestamp: Date.now(), type: 'checkout', label: 'Emprunt — Ben Roth', pendingKeys: ['k-gone'] },
+      ],
+    });
+    await show();
+
+    const lend = within(screen.getByRole('list', { name: "En attente d'envoi" })).getByRole('listitem');
+    expect(lend).toHaveTextContent('Zoé Müller');
+    expect(lend).toHaveTextContent('Talkie festival ×2');
+    expect(lend).toHaveTextContent("En attente d'envoi");
+    const ben = within(await screen.findByRole('list', { name: 'Emprunts ouverts' })).getByText('Ben Roth').closest('button')!;
+    expect(ben).toHaveTextContent('Retour en attente');
+
+    fireEvent.click(ben);
+    expect(screen.getByTestId('return-pending')).toHaveTextContent('Retour en attente');
+    expect(screen.queryByRole('button', { name: '✓ VALIDER LE RETOUR' })).toBeNull();
+
+    const activity = within(screen.getByRole('list', { name: 'Activité récente' })).getAllByRole('listitem');
+    expect(activity.map((entry) => entry.textContent?.includes("En attente d'envoi"))).toEqual([true, false]);
   });
 });
 

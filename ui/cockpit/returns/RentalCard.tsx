@@ -20,7 +20,14 @@ export function rentalDate(createdAt: string, language: string): string {
   return new Intl.DateTimeFormat(locale, { day: 'numeric', month: 'long', year: 'numeric' }).format(date);
 }
 
-export function RentalCard({ rental, onSelect }: { rental: OpenRental; onSelect: (rental: OpenRental) => void }) {
+export interface RentalCardProps {
+  rental: OpenRental;
+  onSelect: (rental: OpenRental) => void;
+  /** Its return waits in the offline queue. */
+  returnPending?: boolean;
+}
+
+export function RentalCard({ rental, onSelect, returnPending = false }: RentalCardProps) {
   const { t, i18n } = useTranslation();
   const units = rental.items.reduce((sum, item) => sum + item.quantity, 0);
   const when = rentalDate(rental.created_at, i18n.language ?? '');
@@ -42,7 +49,13 @@ export function RentalCard({ rental, onSelect }: { rental: OpenRental; onSelect:
             </p>
           )}
         </div>
-        <RentalStatusBadge status={rental.status} />
+        {returnPending ? (
+          <span className="shrink-0 rounded-full bg-yellow-100 px-2 py-0.5 text-xs font-semibold text-yellow-900">
+            {t('openRentals.returnPending')}
+          </span>
+        ) : (
+          <RentalStatusBadge status={rental.status} />
+        )}
       </button>
     </li>
   );

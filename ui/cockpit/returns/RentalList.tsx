@@ -8,9 +8,10 @@ export interface RentalListProps {
   rentals: OpenRental[];
   onSelect: (rental: OpenRental) => void;
   onManualScan: (code: string) => Promise<void>;
+  returnPendingIds: ReadonlySet<number>;
 }
 
-export function RentalList({ rentals, onSelect, onManualScan }: RentalListProps) {
+export function RentalList({ rentals, onSelect, onManualScan, returnPendingIds }: RentalListProps) {
   const { t } = useTranslation();
   return (
     <div className="h-full space-y-4 overflow-y-auto p-4">
@@ -18,7 +19,7 @@ export function RentalList({ rentals, onSelect, onManualScan }: RentalListProps)
       <p className="font-medium">{t('return.selectRentalToReturn')}</p>
       <ul className="space-y-3">
         {rentals.map((rental) => (
-          <RentalCard key={rental.uuid || rental.id} rental={rental} onSelect={onSelect} />
+          <RentalCard key={rental.uuid || rental.id} rental={rental} onSelect={onSelect} returnPending={returnPendingIds.has(rental.id)} />
         ))}
       </ul>
     </div>

@@ -1,5 +1,6 @@
 // The last checkouts and returns recorded at this kiosk, newest first, with their age. Ages move
-// on whenever the list is drawn again.
+// on whenever the list is drawn again. An entry whose writes still wait in the offline queue is
+// marked as waiting until the server has taken them.
 import { Package, Undo2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
@@ -7,7 +8,7 @@ import { activityAge } from './activityAge';
 
 const SHOWN_ENTRIES = 15;
 
-export function ActivityList() {
+export function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string> }) {
   const { t, i18n } = useTranslation();
   const entries = useActivityLogStore((s) => s.entries);
   if (entries.length === 0) {
@@ -25,6 +26,11 @@ export function ActivityList() {
               <p className="truncate text-sm font-medium">{entry.label}</p>
               {entry.detail && <p className="truncate text-xs text-muted-foreground">{entry.detail}</p>}
             </div>
+            {entry.pendingKeys?.some((key) => pendingKeys?.has(key)) && (
+              <span className="shrink-0 rounded-full bg-yellow-100 px-2 text-[10px] font-semibold uppercase text-yellow-900">
+                {t('openRentals.pendingBadge')}
+              </span>
+            )}
             <span className="shrink-0 text-[10px] text-muted-foreground">{activityAge(entry.timestamp, now, t, i18n.language)}</span>
           </li>
         );

@@ -1,10 +1,13 @@
 // Every open rental as a card: who holds it, what, and its status. Picking a card opens its
-// return. From five rentals on, a filter narrows the list by renter or item name.
+// return. Lends still waiting in the offline queue come first, marked as such; a rental whose
+// return waits in the queue says so. From five rentals on, a filter narrows the list by renter or
+// item name.
 import { Loader2, Search } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { RentalStatusBadge } from '../../core/components/RentalStatusBadge';
+import type { PendingWrite } from '../../core/lib/writeSummary';
 import { filterOpenRentals } from './openRentalsFilter';
 
 const FILTER_FROM = 5;
@@ -16,21 +19,69 @@ export interface OpenRentalsListProps {
   /** The rental open in the return editor, if any. */
   selectedRentalId: number | null;
   onPickRental: (rental: OpenRental) => void;
+  /** Lends waiting in the offline queue. */
+  pendingLends?: readonly PendingWrite[];
+  /** Rentals whose return waits in the offline queue. */
+  returnPendingIds?: ReadonlySet<number>;
 }
 
-export function OpenRentalsList({ rentals, loading, error, selectedRentalId, onPickRental }: OpenRentalsListProps) {
+const NO_IDS: ReadonlySet<number> = new Set();
+
+export const PENDING_BADGE = 'shrink-0 rounded-full bg-yellow-100 px-2 py-0.5 text-[10px] font-semibold uppercase text-yellow-900';
+
+function PendingLendCard({ write }: { write: PendingWrite }) {
+  const { t } = useTranslation();
+  const items = write.summary?.items ?? [];
+  return (
+    <li data-pending-lend={write.id} className="flex items-start gap-2 rounded-md border border-dashed border-yellow-500 p-2">
+      <div className="min-w-0 flex-1">
+        <p className="truncate text-sm font-semibold">{write.summary?.renterName ?? ''}</p>
+        <p className="truncate text-xs text-muted-foreground">{items.map((item) => `${item.name} ×${item.quantity}`).join(', ')}</p>
+      </div>
+      <span className={PENDING_BADGE}>{t('openRentals.pendingBadge')}</span>
+    </li>
+  );
+}
+
+export function OpenRentalsList({
+  rentals,
+  loading,
+  error,
+  selectedRentalId,
+  onPickRental,
+  pendingLends = [],
+  returnPendingIds = NO_IDS,
+}: OpenRentalsListProps) {
   const { t } = useTranslation();
   const [filter, setFilter] = useState('');
 
-  if (loading && rentals.length === 0) {
+  if (loading && rentals.length === 0 && pendingLends.length === 0) {
     return (
       <div className="flex justify-center py-6" role="status">
         <Loader2 className="h-6 w-6 animate-spin text-muted-foreground" aria-hidden />
       </div>
     );
   }
-  if (error) return <p className="py-2 text-sm text-red-600" role="alert">{error}</p>;
-  if (rentals.length === 0) return <p className="py-2 text-sm text-muted-foreground">{t('openRentals.noRentals')}</p>;
+  const waiting =
+    pendingLends.length > 0 ? (
+      <ul className="space-y-2" aria-label={t('openRentals.pendingBadge')}>
+        {pendingLends.map((write) => (
+          <PendingLendCard key={write.id} write={write} />
+        ))}
+      </ul>
+    ) : null;
+  if (error || rentals.length === 0) {
+    return (
+      <div className="flex flex-col gap-2">
+        {waiting}
+        {error ? (
+          <p className="py-2 text-sm text-red-600" role="alert">{error}</p>
+        ) : (
+          !waiting && <p className="py-2 text-sm text-muted-foreground">{t('openRentals.noRentals')}</p>
+        )}
+      </div>
+    );
+  }
 
   const shown = filterOpenRentals(rentals, filter);
   return (
@@ -48,10 +99,12 @@ export function OpenRentalsList({ rentals, loading, error, selectedRentalId, onP
           />
         </div>
       )}
+      {waiting}
       {filter.trim() !== '' && shown.length === 0 && <p className="text-sm text-muted-foreground">{t('openRentals.noFilterMatch')}</p>}
       <ul className="space-y-2" aria-label={t('openRentals.title')}>
         {shown.map((rental) => {
           const selected = rental.id === selectedRentalId;
+          const returnPending = returnPendingIds.has(rental.id);
           return (
             <li key={rental.uuid || rental.id}>
               <button
@@ -59,6 +112,7 @@ export function OpenRentalsList({ rentals, loading, error, selectedRentalId, onP
                 onClick={() => onPickRental(rental)}
                 aria-current={selected || undefined}
                 data-rental-id={rental.id}
+                data-return-pending={returnPending || undefined}
                 className={`flex w-full items-start gap-2 rounded-md border p-2 text-left hover:bg-accent ${
                   selected ? 'border-primary bg-accent' : 'border-border'
                 }`}
@@ -69,7 +123,11 @@ export function OpenRentalsList({ rentals, loading, error, selectedRentalId, onP
                     {rental.items.map((item) => `${item.name} ×${item.quantity}`).join(', ')}
                   </p>
                 </div>
-                <RentalStatusBadge status={rental.status} className="text-[10px] uppercase" />
+                {returnPending ? (
+                  <span className={PENDING_BADGE}>{t('openRentals.returnPending')}</span>
+                ) : (
+                  <RentalStatusBadge status={rental.status} className="text-[10px] uppercase" />
+                )}
               </button>
             </li>
           );

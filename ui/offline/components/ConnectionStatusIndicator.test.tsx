@@ -79,7 +79,8 @@ describe('status indicator', () => {
     expect(syncButton()?.textContent ?? null).toBe(sync);
     if (sync) expect(syncButton()).toBeDisabled();
     // The count of waiting writes shows whether the server can be reached or not.
-    expect(pendingPill()?.textContent ?? null).toBe(options.rows?.some((r) => r.status === 'pending') ? '1 en attente' : null);
+    const rows: readonly NewQueuedRequest[] = 'rows' in options ? options.rows : [];
+    expect(pendingPill()?.textContent ?? null).toBe(rows.some((r) => r.status === 'pending') ? '1 en attente' : null);
   });
 
   it('replays at once and again after the pause while reachable and pending', async () => {
