@@ -221,7 +221,7 @@ async function pressThroughFault(c, flow, fault, subject) {
   if (fault.applied !== null) assert.equal(await flow.applied(c, subject), fault.applied, 'applied when the screen answered');
   if (outcome.kind === 'queued') {
     // Shown while the server answers (the fault is on the write alone): the indicator's count.
-    await waitForText(session, '1 opération en attente', 30000);
+    await waitForText(session, '1 en attente', 30000);
     assert.deepEqual(await queueStats(session), { pending: 1, failed: 0, conflicts: 0, total: 1 });
   }
 

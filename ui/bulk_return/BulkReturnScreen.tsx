@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../core/api/operations/searchItems';
 import { itemOf } from '../core/api/searchResults';
+import { SlowServerNote } from '../core/components/SlowServerNote';
 import { useScannerPort } from '../core/scanning/scannerPort';
 import { ItemSearchCard } from './ItemSearchCard';
 import { RentalPickerDialog } from './RentalPickerDialog';
@@ -110,12 +111,15 @@ export function BulkReturnScreen() {
 
       <button
         type="button"
-        className="flex h-14 w-full shrink-0 items-center justify-center rounded-md bg-primary text-xl font-semibold text-primary-foreground hover:bg-primary/90 disabled:pointer-events-none disabled:opacity-50"
+        className="flex h-14 w-full shrink-0 items-center justify-center gap-2 rounded-md bg-primary text-xl font-semibold text-primary-foreground hover:bg-primary/90 disabled:pointer-events-none disabled:opacity-50"
         disabled={bulk.lines.length === 0 || bulk.submitting}
         onClick={() => void bulk.submit()}
       >
         {bulk.submitting ? (
-          <Loader2 className="h-6 w-6 animate-spin" aria-label={t('bulkReturn.submit', { count: bulk.lines.length })} />
+          <>
+            <Loader2 className="h-6 w-6 animate-spin" aria-label={t('bulkReturn.submit', { count: bulk.lines.length })} />
+            <SlowServerNote active={bulk.submitting} className="text-base font-normal" />
+          </>
         ) : (
           t('bulkReturn.submit', { count: bulk.lines.length })
         )}

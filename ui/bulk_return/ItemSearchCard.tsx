@@ -4,6 +4,7 @@ import { Loader2, Plus, Search } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../core/api/operations/searchItems';
+import { SlowServerNote } from '../core/components/SlowServerNote';
 
 export interface ItemSearchCardProps {
   text: string;
@@ -73,6 +74,8 @@ export function ItemSearchCard({ text, onTextChange, results, searching, scannin
           {scanning || entering ? <Loader2 className="h-5 w-5 animate-spin" aria-label={t('common.add')} /> : t('common.add')}
         </button>
       </form>
+      {/* One note for both spinners: the field's search and the look-up behind "add". */}
+      <SlowServerNote active={searching || scanning || entering} className="block text-right text-sm text-muted-foreground" />
       {results.length > 0 && (
         // Bounded, so that the list and its submit button stay on the screen.
         <ul className="max-h-[30vh] space-y-2 overflow-y-auto">

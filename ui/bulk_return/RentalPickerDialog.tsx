@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { errorText } from '../core/api/errors';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
 import { Modal } from '../core/components/Modal';
+import { SlowServerNote } from '../core/components/SlowServerNote';
 import { rentalStatusLabel } from '../core/components/RentalStatusBadge';
 import { rentalDate } from './rentalDate';
 import type { ReturnLine } from './returnList';
@@ -27,6 +28,7 @@ export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: Re
       <p className="flex items-center gap-2 py-6 text-muted-foreground">
         <Loader2 className="h-5 w-5 animate-spin" aria-hidden />
         {t('bulkReturn.loadingCandidates')}
+        <SlowServerNote active={loading} />
       </p>
     );
   } else if (error) {

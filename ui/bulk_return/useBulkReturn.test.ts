@@ -5,6 +5,8 @@ import { toast } from 'sonner';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { scanCode, type ScanResult } from '../core/api/operations/scanCode';
 import { submitBulkReturn, type BulkReturnResult } from '../core/api/operations/submitBulkReturn';
+import { OPEN_RENTALS_KEY } from '../core/api/queryKeys';
+import { ITEM_SEARCH_KEY, RENTER_RENTALS_KEY, RENTERS_KEY } from '../core/api/serverFreshness';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { playErrorTone, playItemAddedTone, playSuccessTone } from '../scan/tones';
 import { createElement, type ReactNode } from 'react';
@@ -190,12 +192,13 @@ describe('submission', () => {
     ['something was returned', () => vi.mocked(submitBulkReturn).mockResolvedValue(answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 })), true],
     ['nothing was returned', () => vi.mocked(submitBulkReturn).mockResolvedValue(answer({ item_id: 101, status: 'error', stock_movement_id: null, message: 'x' })), false],
     ['no answer came', () => vi.mocked(submitBulkReturn).mockRejectedValue(failure()), false],
-  ])('the open rentals other screens show are refreshed only when something was returned (%s)', async (_case, arrange, refreshed) => {
-    queryClient.setQueryData(['open-rentals'], []);
+  ])('the server lists every screen shows are refreshed only when something was returned (%s)', async (_case, arrange, refreshed) => {
+    const lists = [OPEN_RENTALS_KEY, [...ITEM_SEARCH_KEY, '', ''], [...RENTERS_KEY, 'recent', 8], [...RENTER_RENTALS_KEY, 4]];
+    for (const key of lists) queryClient.setQueryData(key, []);
     arrange();
     const view = await withScanned('ITM-MAG-001');
     await act(() => view.result.current.submit());
-    expect(queryClient.getQueryState(['open-rentals'])?.isInvalidated).toBe(refreshed);
+    expect(lists.map((key) => queryClient.getQueryState(key)?.isInvalidated)).toEqual(lists.map(() => refreshed));
   });
 
   it('ambiguous: the line stays; the chosen rental is sent with the next submission', async () => {

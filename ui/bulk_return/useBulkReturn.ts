@@ -7,7 +7,7 @@ import { toast } from 'sonner';
 import { errorText, isNetworkError } from '../core/api/errors';
 import { scanCode } from '../core/api/operations/scanCode';
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
-import { OPEN_RENTALS_KEY } from '../core/api/queryKeys';
+import { refreshServerData } from '../core/api/serverFreshness';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { useScannerPort } from '../core/scanning/scannerPort';
 import { updateReturnList, useBulkReturnSession } from './bulkReturnSession';
@@ -124,9 +124,8 @@ export function useBulkReturn() {
       const outcome = summarise(sent, results);
       updateReturnList((current) => afterSubmission(current, sent, results));
       setPickerKey(null);
-      // Rentals were closed or changed on the server: the cockpit's open rentals must not show
-      // them as they were until the cache ages out.
-      if (outcome.ok > 0) void queryClient.invalidateQueries({ queryKey: OPEN_RENTALS_KEY });
+      // Rentals were closed or changed and stock came back: no list may show them as they were.
+      if (outcome.ok > 0) void refreshServerData(queryClient);
       if (soundOn()) (outcome.fail === 0 ? tones.success : tones.error)();
       const summary = t('bulkReturn.summary', { ok: outcome.ok, fail: outcome.fail });
       if (outcome.fail === 0) toast.success(summary);

@@ -4,6 +4,8 @@ import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-quer
 import { useCallback, useEffect, useState } from 'react';
 import { searchItems, type SearchResult } from '../core/api/operations/searchItems';
 import { withoutListedItems } from '../core/api/searchResults';
+import { ITEM_SEARCH_KEY, sharedListRefetchInterval } from '../core/api/serverFreshness';
+import { useAppStateStore } from '../core/stores/appStateStore';
 
 export const SEARCH_DEBOUNCE_MS = 250;
 export const SEARCH_LIMIT = 10;
@@ -14,7 +16,7 @@ function termOf(text: string): string {
   return trimmed.length >= MIN_TERM_LENGTH ? trimmed : '';
 }
 
-const searchKey = (term: string) => ['kiosk', 'search', term, SEARCH_LIMIT] as const;
+const searchKey = (term: string) => [...ITEM_SEARCH_KEY, term, SEARCH_LIMIT] as const;
 
 export function useItemSearch() {
   const [text, setText] = useState('');
@@ -26,12 +28,15 @@ export function useItemSearch() {
   }, [text]);
 
   const client = useQueryClient();
+  const isOnline = useAppStateStore((s) => s.isOnline);
   const query = useQuery({
     queryKey: searchKey(term),
     queryFn: () => searchItems(term, SEARCH_LIMIT),
     enabled: term !== '',
     // While a new search runs the previous results stay shown.
     placeholderData: keepPreviousData,
+    // Other counters change what is out.
+    refetchInterval: sharedListRefetchInterval(isOnline),
   });
 
   /** Empties the field and the results at once. */

@@ -2,8 +2,10 @@
 import { useQuery } from '@tanstack/react-query';
 import { getOpenRentalsWithRenter } from '../core/api/operations/getOpenRentalsWithRenter';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
+import { OPEN_RENTALS_KEY } from '../core/api/queryKeys';
 
-export const RENTAL_PICKER_QUERY_KEY = ['rentals', 'open', 'bulk-return-picker'] as const;
+// Under the open rentals' key, so that whatever refreshes them (any accepted write) refreshes it too.
+export const RENTAL_PICKER_QUERY_KEY = [...OPEN_RENTALS_KEY, 'bulk-return-picker'] as const;
 const REUSE_MS = 30_000;
 
 function holds(rental: OpenRental, itemId: number): boolean {

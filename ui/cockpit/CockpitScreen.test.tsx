@@ -3,6 +3,7 @@
 // stand-ins.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { AxiosError } from 'axios';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
 import { createMovement } from '../core/api/operations/createMovement';
@@ -13,7 +14,9 @@ import { scanCode, type ScanResult } from '../core/api/operations/scanCode';
 import { searchItems } from '../core/api/operations/searchItems';
 import { searchRenters } from '../core/api/operations/searchRenters';
 import { initI18n } from '../core/i18n';
+import { useServerFreshness } from '../core/layout/useServerFreshness';
 import { useActivityLogStore } from '../core/stores/activityLogStore';
+import { useAppStateStore } from '../core/stores/appStateStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import type { PendingWrite } from '../core/lib/writeSummary';
 import { CockpitScreen } from './CockpitScreen';
@@ -263,7 +266,7 @@ describe('the controls around the panels', () => {
     await show();
     expect(getOpenRentalsWithRenter).toHaveBeenCalledTimes(1);
     const drawerButton = screen.getByRole('button', { name: 'Emprunts ouverts' });
-    expect(drawerButton).toHaveTextContent('2');
+    await waitFor(() => expect(drawerButton).toHaveTextContent('2'));
     fireEvent.click(drawerButton);
     const refreshes = screen.getAllByRole('button', { name: 'Actualiser' });
     expect(refreshes).toHaveLength(2);
@@ -294,5 +297,111 @@ describe('the controls around the panels', () => {
 
     act(() => useSettingsStore.setState({ printEnabled: false }));
     expect(screen.queryByRole('button', { name: /Étiquette bénévole|Imprimer une étiquette|Impression par lot/ })).toBeNull();
+  });
+});
+
+describe('the lists after a write or a reconnection', () => {
+  const LEA = { id: 6, uuid: 'r6', name: 'Léa Rochat' };
+  const HELD = rental(5002, ZOE, ['Radio']);
+  /** What the server holds, changed by the counter's write or, while it was offline, by another counter. */
+  let server: { stock: number; open: OpenRental[]; recent: (typeof ZOE)[] };
+  const serverChanges = () => {
+    server = { stock: 4, open: [...OPEN, rental(5009, LEA, ['Talkie festival'])], recent: [LEA, ZOE] };
+  };
+
+  function ServerFreshness() {
+    useServerFreshness();
+    return null;
+  }
+
+  /** The cockpit under the application's cache freshness (5 minutes) and its reconnection refresh. */
+  async function showAsInTheApp() {
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false, staleTime: 300_000 } } });
+    render(
+      <QueryClientProvider client={client}>
+        {fake.wrap(
+          <>
+            <ServerFreshness />
+            <CockpitScreen />
+          </>,
+        )}
+      </QueryClientProvider>,
+    );
+    await act(async () => {});
+  }
+
+  const openColumn = () => within(screen.getByRole('list', { name: 'Emprunts ouverts' }));
+  const recentSection = () => within(screen.getByText('Bénévoles récents').closest('section')!);
+
+  async function chooseZoeAmongRecent() {
+    fireEvent.click(await recentSection().findByText(ZOE.name));
+  }
+
+  async function validateAndDismiss(button: RegExp) {
+    fireEvent.click(await screen.findByRole('button', { name: button }));
+    fireEvent.click(await screen.findByRole('alertdialog'));
+  }
+
+  beforeEach(() => {
+    server = { stock: 3, open: [...OPEN, HELD], recent: [ZOE] };
+    useAppStateStore.setState({ isOnline: true });
+    const caisse = { type: 'item' as const, id: 101, item_id: 101, uuid: 'i101', name: CAISSE.name, code: CAISSE.code };
+    vi.mocked(searchItems).mockImplementation(async (text) => (text === '' ? [{ ...caisse, available_quantity: server.stock }] : []));
+    vi.mocked(getOpenRentalsWithRenter).mockImplementation(async () => server.open);
+    vi.mocked(getRenterOpenRentals).mockImplementation(async (id) => server.open.filter((open) => open.renter?.id === id));
+    vi.mocked(searchRenters).mockImplementation(async (text) => (text === '' ? server.recent : [ZOE]));
+    vi.mocked(createMovement).mockImplementation(async () => (serverChanges(), { id: 9 }));
+    vi.mocked(returnLines).mockImplementation(async () => (serverChanges(), {}));
+  });
+
+  it.each([
+    {
+      trigger: 'a checkout',
+      act: async () => {
+        await chooseZoeAmongRecent();
+        fireEvent.click(screen.getByRole('button', { name: 'Add Caisse magasin to cart' }));
+        await validateAndDismiss(/VALIDER L'EMPRUNT/);
+      },
+    },
+    {
+      trigger: 'a return',
+      act: async () => {
+        await chooseZoeAmongRecent();
+        fireEvent.click(screen.getByRole('tab', { name: 'Retour' }));
+        await validateAndDismiss(/VALIDER LE RETOUR/);
+        fireEvent.click(screen.getByRole('tab', { name: 'Location' }));
+      },
+    },
+    {
+      trigger: 'the server reachable again',
+      act: async () => {
+        act(() => useAppStateStore.setState({ isOnline: false }));
+        serverChanges();
+        act(() => useAppStateStore.setState({ isOnline: true }));
+      },
+    },
+  ])('after $trigger, the open rentals, the default item list and the recent volunteers are fetched again', async ({ act: trigger }) => {
+    await showAsInTheApp();
+    expect(await screen.findByText('Dispo : 3')).toBeInTheDocument();
+    expect(openColumn().getByText('Zoé Müller')).toBeInTheDocument();
+    expect(recentSection().queryByText('Léa Rochat')).toBeNull();
+
+    await trigger();
+    expect(await screen.findByText('Dispo : 4')).toBeInTheDocument();
+    expect(await openColumn().findByText('Léa Rochat')).toBeInTheDocument();
+    expect(openColumn().queryByText('Zoé Müller')).toBeNull();
+    expect(await recentSection().findByText('Léa Rochat')).toBeInTheDocument();
+  });
+
+  it('an item search left without an answer says the search is unavailable and offers no creation', async () => {
+    vi.mocked(searchItems).mockImplementation(async (text) => {
+      if (text === '') return [];
+      throw new AxiosError('Network Error', 'ERR_NETWORK');
+    });
+    await show();
+    fireEvent.change(screen.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' }), { target: { value: 'jer' } });
+    expect(await screen.findByText('Hors ligne — recherche impossible')).toBeInTheDocument();
+    expect(screen.queryByText('Aucun outil trouvé pour « jer »')).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Créer un nouvel outil' })).toBeNull();
   });
 });

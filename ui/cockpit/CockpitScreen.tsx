@@ -23,6 +23,7 @@ import { useCockpitServices } from './services';
 import { ActivityList } from './side/ActivityList';
 import { OpenRentalsList } from './side/OpenRentalsList';
 import { useOpenRentals } from './side/useOpenRentals';
+import { usePendingView } from './side/usePendingView';
 
 export function CockpitScreen() {
   const services = useCockpitServices();
@@ -39,8 +40,9 @@ export function CockpitScreen() {
   current.current = state;
 
   const openRentals = useOpenRentals();
+  const waiting = usePendingView();
   const onSuccess = useCallback((message: string, subMessage: string) => dispatch({ type: 'showSuccess', message, subMessage }), []);
-  const callbacks = { selectedRenter: state.selectedRenter, onSuccess, onRefreshOpenRentals: openRentals.fetchAllOpen };
+  const callbacks = { selectedRenter: state.selectedRenter, onSuccess };
   const checkout = useCheckoutFlow({ ...callbacks, kind: state.activeTab === 'return' ? 'rental' : state.activeTab });
   const returns = useReturnFlow(callbacks);
   const ops = cockpitOperations(state, dispatch, { checkout, returns }, printEnabled);
@@ -82,6 +84,8 @@ export function CockpitScreen() {
       error={openRentals.allOpenError}
       selectedRentalId={returns.selectedRental?.id ?? null}
       onPickRental={(rental) => ops.pickOpenRental(rental, fromDrawer)}
+      pendingLends={waiting.pendingLends}
+      returnPendingIds={waiting.returnPendingIds}
     />
   );
 
@@ -108,7 +112,7 @@ export function CockpitScreen() {
         />
         <div className="min-h-0 flex-1 overflow-y-auto p-4" data-testid="working-panel">
           {state.activeTab === 'return' ? (
-            <ReturnPanel flow={returns} selectedRenter={renter} onManualScan={handleScan} />
+            <ReturnPanel flow={returns} selectedRenter={renter} onManualScan={handleScan} returnPendingIds={waiting.returnPendingIds} />
           ) : (
             <CheckoutPanel
               flow={checkout}
@@ -126,7 +130,7 @@ export function CockpitScreen() {
         onRefresh={openRentals.fetchAllOpen}
         loading={openRentals.isLoadingAllOpen}
         openRentals={openRentalsList(false)}
-        activity={<ActivityList />}
+        activity={<ActivityList pendingKeys={waiting.pendingKeys} />}
       />
       {state.drawerOpen && (
         <OpenRentalsDrawer

@@ -56,7 +56,6 @@ export interface FlowCallbacks {
   selectedRenter: CockpitRenter | null;
   /** Opens the success overlay. */
   onSuccess: (message: string, subMessage: string) => void;
-  onRefreshOpenRentals: () => void;
 }
 
 export interface CheckoutFlowOptions extends FlowCallbacks {
@@ -78,6 +77,8 @@ export interface CheckoutFlow {
   /** The shown results of the current query. */
   searchResults: SearchResult[];
   isSearching: boolean;
+  /** The server is out of reach: finding nothing proves nothing, so no creation is offered. */
+  searchOffline: boolean;
 }
 
 /** One returnable (non-consumable) line of the rental open in the return editor. */

@@ -11,16 +11,16 @@ beforeEach(async () => {
 
 describe('plural forms', () => {
   it.each([
-    ['fr', 0, '0 opération en attente'],
-    ['fr', 1, '1 opération en attente'],
-    ['fr', 2, '2 opérations en attente'],
-    ['fr', 1000000, '1000000 opérations en attente'],
-    ['en', 0, '0 pending operations'],
-    ['en', 1, '1 pending operation'],
-    ['en', 2, '2 pending operations'],
+    ['fr', 0, '0 tentative'],
+    ['fr', 1, '1 tentative'],
+    ['fr', 2, '2 tentatives'],
+    ['fr', 1000000, '1000000 tentatives'],
+    ['en', 0, '0 attempts'],
+    ['en', 1, '1 attempt'],
+    ['en', 2, '2 attempts'],
   ] as const)('%s, count %d', async (lng, count, expected) => {
     await changeLanguage(lng);
-    expect(t('connection.pending', { count })).toBe(expected);
+    expect(t('pendingWrites.attempts', { count })).toBe(expected);
   });
 
   it('uses the bare key for every count when a text has no plural form', async () => {
@@ -140,20 +140,20 @@ describe('start language from the stored settings', () => {
 describe('live language switch', () => {
   function Probe() {
     const { t: translate } = useTranslation();
-    return <p>{translate('connection.pending', { count: 0 })}</p>;
+    return <p>{translate('pendingWrites.attempts', { count: 0 })}</p>;
   }
 
   it('redraws shown texts and serves later lookups in the new language', async () => {
     render(<Probe />);
-    expect(screen.getByText('0 opération en attente')).toBeInTheDocument();
+    expect(screen.getByText('0 tentative')).toBeInTheDocument();
 
     await act(() => changeLanguage('en'));
-    expect(screen.getByText('0 pending operations')).toBeInTheDocument();
+    expect(screen.getByText('0 attempts')).toBeInTheDocument();
     expect(i18n.t('checkoutFlow.offlineQueued')).toBe('Offline — rental queued');
     expect(document.documentElement.lang).toBe('en');
 
     await act(() => changeLanguage('fr'));
-    expect(screen.getByText('0 opération en attente')).toBeInTheDocument();
+    expect(screen.getByText('0 tentative')).toBeInTheDocument();
   });
 
   it('takes effect for the very next lookup, without waiting', () => {

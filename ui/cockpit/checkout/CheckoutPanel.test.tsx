@@ -45,6 +45,7 @@ describe('CheckoutPanel', () => {
       scanSearch: '  perceuse bosch ',
       searchResults: [],
       isSearching: false,
+      searchOffline: false,
       canCheckout: false,
       rentalMutation: { mutate: vi.fn(), isPending: false },
       addToCart: vi.fn(() => calls.push('add')),

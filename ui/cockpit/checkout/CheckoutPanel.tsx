@@ -54,6 +54,7 @@ export function CheckoutPanel({ flow, kind, selectedRenter, printEnabled, onPrin
         text={flow.scanSearch}
         isSearching={flow.isSearching}
         results={flow.searchResults}
+        offline={flow.searchOffline}
         onCreate={() => setCreateName(flow.scanSearch.trim())}
       />
       <div className="flex min-h-0 flex-1 gap-4">
@@ -61,6 +62,7 @@ export function CheckoutPanel({ flow, kind, selectedRenter, printEnabled, onPrin
           <SearchResultsArea
             results={flow.searchResults}
             renterSelected={selectedRenter !== null}
+            offline={flow.searchOffline}
             printEnabled={printEnabled}
             onAdd={flow.addToCart}
             onPrintLabel={onPrintLabel}

@@ -1,6 +1,7 @@
 // The bottom of the checkout panel: the split hint for a mixed rental cart, and the validate button.
 import { Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 import type { CartLine, CheckoutKind } from '../flowTypes';
 
 interface ValidateBarProps {
@@ -32,6 +33,7 @@ export function ValidateBar({ kind, autoSplit, cart, canCheckout, isPending, onV
       >
         {isPending && <Loader2 className="h-5 w-5 animate-spin" aria-hidden />}
         {t('checkout.validateCheckout')}
+        <SlowServerNote active={isPending} />
       </button>
     </div>
   );

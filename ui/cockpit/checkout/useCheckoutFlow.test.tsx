@@ -5,6 +5,7 @@ import type { ReactNode } from 'react';
 import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { createMovement, type MovementInput } from '../../core/api/operations/createMovement';
+import { refreshServerData } from '../../core/api/serverFreshness';
 import { initI18n } from '../../core/i18n';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import { useSettingsStore } from '../../core/stores/settingsStore';
@@ -19,6 +20,10 @@ vi.mock('../search/useItemSearch', () => ({ useItemSearch: () => ({ searchResult
 vi.mock('../../core/api/operations/createMovement', async (importActual) => ({
   ...(await importActual<typeof import('../../core/api/operations/createMovement')>()),
   createMovement: vi.fn(),
+}));
+vi.mock('../../core/api/serverFreshness', async (importActual) => ({
+  ...(await importActual<typeof import('../../core/api/serverFreshness')>()),
+  refreshServerData: vi.fn(async () => {}),
 }));
 
 const ZOE: CockpitRenter = { id: 4, name: 'Zoé' };
@@ -38,14 +43,14 @@ const refusal = (status: number, data: unknown) =>
 
 let fake: ReturnType<typeof fakeCockpitServices>;
 let onSuccess: ReturnType<typeof vi.fn<CheckoutFlowOptions['onSuccess']>>;
-let onRefreshOpenRentals: ReturnType<typeof vi.fn<() => void>>;
+let client: QueryClient;
 
 function setUp(overrides: Partial<CheckoutFlowOptions> = {}, ...candidates: AddCandidate[]) {
-  const client = new QueryClient({ defaultOptions: { mutations: { retry: 1, retryDelay: 1000 } } });
+  client = new QueryClient({ defaultOptions: { mutations: { retry: 1, retryDelay: 1000 } } });
   const wrapper = ({ children }: { children: ReactNode }) => (
     <QueryClientProvider client={client}>{fake.wrap(children)}</QueryClientProvider>
   );
-  const options: CheckoutFlowOptions = { kind: 'rental', selectedRenter: ZOE, onSuccess, onRefreshOpenRentals, ...overrides };
+  const options: CheckoutFlowOptions = { kind: 'rental', selectedRenter: ZOE, onSuccess, ...overrides };
   const hook = renderHook((props: CheckoutFlowOptions) => useCheckoutFlow(props), { initialProps: options, wrapper });
   act(() => candidates.forEach((candidate) => hook.result.current.addToCart(candidate)));
   return hook;
@@ -69,7 +74,7 @@ const activity = () => useActivityLogStore.getState().entries;
 beforeEach(() => {
   fake = fakeCockpitServices();
   onSuccess = vi.fn();
-  onRefreshOpenRentals = vi.fn();
+  vi.mocked(refreshServerData).mockClear();
   vi.mocked(createMovement).mockReset();
   useActivityLogStore.getState().clear();
   useSettingsStore.setState({ initialRentalStatus: 'in_treatment', autoSplitConsumptionFromRental: true });
@@ -104,7 +109,7 @@ describe('a submission the server accepts', () => {
     expect(first).not.toBe(second);
 
     expect(onSuccess).toHaveBeenCalledExactlyOnceWith('Emprunt validé !', 'Pour Zoé');
-    expect(onRefreshOpenRentals).toHaveBeenCalledOnce();
+    expect(refreshServerData).toHaveBeenCalledExactlyOnceWith(client);
     expect(activity()).toMatchObject([{ type: 'checkout', label: 'Emprunt — Zoé', detail: 'Perceuse ×1, Scotch ×3' }]);
     await waitFor(() => expect(hook.result.current.rentalMutation.isPending).toBe(false));
   });
@@ -159,12 +164,14 @@ describe('a submission that fails', () => {
         retryCount: 0,
         maxRetries: 3,
         status: 'pending',
+        summary: { kind: 'consumption', renterId: 4, renterName: 'Zoé', items: [{ name: 'Scotch', quantity: 1, itemId: 2 }] },
       },
       { queued: "Hors ligne — emprunt mis en file d'attente", failed: "Impossible d'enregistrer l'emprunt" },
     );
     expect(onSuccess).toHaveBeenCalledExactlyOnceWith('Emprunt validé (hors ligne) !', 'Pour Zoé');
-    expect(activity()).toEqual([]);
-    expect(onRefreshOpenRentals).not.toHaveBeenCalled();
+    // Listed with what waits, so the activity can tell it as waiting.
+    expect(activity()).toMatchObject([{ type: 'checkout', label: 'Emprunt — Zoé', pendingKeys: [consumption.key] }]);
+    expect(refreshServerData).not.toHaveBeenCalled();
   });
 
   it('stops queuing at the first movement the queue refuses, and never queues the others twice', async () => {

@@ -1,13 +1,14 @@
 // The checkout's state holder: the cart, the search text, and the submission that records the
 // cart as one or two movements on the server, or in the offline queue when the server is out of
 // reach.
-import { useMutation } from '@tanstack/react-query';
+import { useMutation, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText, isNetworkError } from '../../core/api/errors';
 import { keyHeaders } from '../../core/api/idempotency';
 import { createMovement, movementBody } from '../../core/api/operations/createMovement';
+import { refreshServerData } from '../../core/api/serverFreshness';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import type { AddCandidate, CartLine, CheckoutFlow, CheckoutFlowOptions, CheckoutKind, CockpitRenter } from '../flowTypes';
@@ -15,6 +16,7 @@ import { useItemSearch } from '../search/useItemSearch';
 import { useCockpitServices } from '../services';
 import { addToCart as addLine, removeLine, updateQuantity } from './cart';
 import { planFor, type CheckoutPlan } from './movementPlan';
+import { movementSummary } from './writeSummary';
 
 /** One press of the validate button, as it was at the press. */
 interface Submitted {
@@ -31,7 +33,8 @@ function cartDetail(cart: CartLine[]): string {
 }
 
 export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
-  const { kind, selectedRenter, onSuccess, onRefreshOpenRentals } = options;
+  const { kind, selectedRenter, onSuccess } = options;
+  const queryClient = useQueryClient();
   const { t } = useTranslation();
   const { enqueue } = useCockpitServices();
   const initialRentalStatus = useSettingsStore((s) => s.initialRentalStatus);
@@ -39,7 +42,7 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
 
   const [cart, setCart] = useState<CartLine[]>([]);
   const [scanSearch, setScanSearch] = useState('');
-  const { searchResults, isSearching } = useItemSearch(scanSearch);
+  const { searchResults, isSearching, offline: searchOffline } = useItemSearch(scanSearch);
 
   // The plan of the last press that is not yet fully recorded. A new press of the same checkout
   // takes it up again, so what the server (or the queue) already took is not sent twice.
@@ -65,7 +68,8 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
     onSuccess: (_data, { plan, renter, cart: submittedCart }) => {
       forget(plan);
       onSuccess(t('checkoutFlow.success'), forWhom(renter));
-      onRefreshOpenRentals();
+      // The stock and the open rentals changed: no list may show them as they were.
+      void refreshServerData(queryClient);
       useActivityLogStore.getState().addEntry({
         type: 'checkout',
         label: 'Emprunt — ' + (renter?.name ?? ''),
@@ -73,12 +77,13 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
       });
     },
     // Awaited by the mutation, so the submission stays under way until the queuing is done.
-    onError: async (error, { plan, renter }) => {
+    onError: async (error, { plan, renter, cart: submittedCart }) => {
       if (!isNetworkError(error)) {
         toast.error(errorText(error, t('errors.defaultError')));
         return;
       }
       const texts = { queued: t('checkoutFlow.offlineQueued'), failed: t('checkoutFlow.queueFailed') };
+      const queuedKeys: string[] = [];
       for (const planned of plan.movements) {
         if (planned.accepted) continue;
         const queued = await enqueue(
@@ -90,15 +95,24 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
             retryCount: 0,
             maxRetries: 3,
             status: 'pending',
+            summary: movementSummary(planned.request, submittedCart, renter),
           },
           texts,
         );
         // The queue's own error toast stands; what was queued stays queued under this plan.
         if (!queued) return;
         planned.accepted = true;
+        queuedKeys.push(planned.key);
       }
       forget(plan);
       onSuccess(t('checkoutFlow.offlineSuccess'), forWhom(renter));
+      // Listed like any checkout; the entry shows its writes as waiting for as long as they wait.
+      useActivityLogStore.getState().addEntry({
+        type: 'checkout',
+        label: 'Emprunt — ' + (renter?.name ?? ''),
+        detail: cartDetail(submittedCart),
+        pendingKeys: queuedKeys,
+      });
     },
     onSettled: () => {
       submittingRef.current = false;
@@ -148,5 +162,6 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
     setScanSearch,
     searchResults,
     isSearching,
+    searchOffline,
   };
 }

@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { AxiosError, AxiosHeaders } from 'axios';
 import { useState } from 'react';
@@ -7,6 +8,7 @@ import { createRenter } from '../../core/api/operations/createRenter';
 import { searchRenters } from '../../core/api/operations/searchRenters';
 import type { Renter } from '../../core/api/types';
 import { initI18n } from '../../core/i18n';
+import { useAppStateStore } from '../../core/stores/appStateStore';
 import { RenterPicker, SCAN_FIELD_RESTORE_MS } from './RenterPicker';
 
 initI18n('fr');
@@ -40,11 +42,12 @@ function Holder() {
 }
 
 async function show() {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   render(
-    <>
+    <QueryClientProvider client={client}>
       <Holder />
       <Toaster />
-    </>,
+    </QueryClientProvider>,
   );
   await act(async () => {});
 }
@@ -69,6 +72,7 @@ beforeEach(() => {
   vi.useFakeTimers();
   onSelect = vi.fn();
   onScanCode = undefined;
+  useAppStateStore.setState({ isOnline: true });
   vi.mocked(searchRenters).mockImplementation(async (text) => (text === '' ? RECENT : [ZOE, LEA, MAGASIN]));
 });
 
@@ -138,6 +142,20 @@ describe('searching', () => {
     await letSearchRun();
     expect(screen.getByText('Aucun bénévole trouvé')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: 'Créer « Paul »' })).toBeEnabled();
+  });
+
+  it.each([
+    { case: 'the search got no answer', isOnline: true, answer: () => Promise.reject(new AxiosError('Network Error', 'ERR_NETWORK')) },
+    { case: 'the last probe found the server out of reach', isOnline: false, answer: async () => [] },
+  ])('says the search is unavailable, and offers no creation, when $case', async ({ isOnline, answer }) => {
+    useAppStateStore.setState({ isOnline });
+    vi.mocked(searchRenters).mockImplementation((text) => (text === '' ? Promise.resolve(RECENT) : answer()));
+    await show();
+    type('jer');
+    await letSearchRun();
+    expect(screen.getByText('Hors ligne — recherche impossible')).toBeInTheDocument();
+    expect(screen.queryByText('Aucun bénévole trouvé')).toBeNull();
+    expect(screen.queryByRole('button', { name: /Créer/ })).toBeNull();
   });
 });
 

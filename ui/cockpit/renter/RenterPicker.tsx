@@ -1,10 +1,11 @@
 // Chooses the volunteer being served. The cockpit owns the chosen renter; the picker only shows
 // it (with a button to change) or lets the user search, pick or create one.
-import { Loader2, UserPlus } from 'lucide-react';
+import { Loader2, UserPlus, WifiOff } from 'lucide-react';
 import { useEffect, useMemo, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 import { scannerTimeoutFromSettings } from '../../core/lib/scannerKeys';
 import { createFieldBurst } from './fieldBurst';
 import { isSearchable } from './renterMatch';
@@ -130,6 +131,14 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
         <Loader2 className="h-8 w-8 animate-spin text-muted-foreground" aria-hidden />
       </div>
     );
+  } else if (searchable && picker.offline) {
+    // Nobody found proves nothing without the server, and a volunteer created then may be a double.
+    below = (
+      <p className="flex items-center gap-2 py-2 text-muted-foreground">
+        <WifiOff className="h-5 w-5 shrink-0" aria-hidden />
+        {t('errors.offlineSearch')}
+      </p>
+    );
   } else if (searchable) {
     below = (
       <div className="flex flex-col gap-3 py-2">
@@ -146,6 +155,7 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
             <UserPlus className="h-5 w-5" aria-hidden />
           )}
           {t('renterSearch.create', { name: picker.query.trim() })}
+          <SlowServerNote active={picker.creating} />
         </button>
       </div>
     );
@@ -187,6 +197,8 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
           />
         )}
       </div>
+      {/* Under the field's spinner rather than in what shows below, which changes as results come. */}
+      <SlowServerNote active={picker.searching} className="-mt-2 self-end text-sm text-muted-foreground" />
       {below}
     </div>
   );

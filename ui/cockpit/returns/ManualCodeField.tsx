@@ -3,6 +3,7 @@
 import { Loader2 } from 'lucide-react';
 import { useRef, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 
 export function ManualCodeField({ onManualScan }: { onManualScan: (code: string) => Promise<void> }) {
   const { t } = useTranslation();
@@ -45,6 +46,7 @@ export function ManualCodeField({ onManualScan }: { onManualScan: (code: string)
         >
           {busy && <Loader2 className="h-4 w-4 animate-spin" aria-hidden />}
           {t('return.manualScan')}
+          <SlowServerNote active={busy} />
         </button>
       </div>
       <p className="text-xs text-muted-foreground">{t('return.manualCodeHint')}</p>

@@ -2,6 +2,7 @@
 // with the partial-return warning, cancel and validate.
 import { Loader2, NotebookPen, TriangleAlert } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 import type { ReturnFlow } from '../flowTypes';
 import { ReturnLineCard } from './ReturnLineCard';
 
@@ -52,10 +53,11 @@ export function ReturnEditor({ flow }: { flow: ReturnFlow }) {
             type="button"
             onClick={flow.returnMutation.mutate}
             disabled={pending}
-            className="flex h-12 flex-1 items-center justify-center gap-2 rounded-md bg-green-600 font-bold text-white hover:bg-green-700 disabled:pointer-events-none disabled:opacity-60"
+            className="flex min-h-12 flex-1 flex-wrap items-center justify-center gap-x-2 rounded-md bg-green-600 font-bold text-white hover:bg-green-700 disabled:pointer-events-none disabled:opacity-60"
           >
             {pending && <Loader2 className="h-5 w-5 animate-spin" aria-hidden />}
             {t(flow.isPartialReturn ? 'return.validatePartialReturn' : 'return.validateReturn')}
+            <SlowServerNote active={pending} />
           </button>
         </div>
       </div>

@@ -48,7 +48,7 @@ let flow: ReturnFlow;
 let onManualScan: ReturnType<typeof vi.fn<(code: string) => Promise<void>>>;
 
 function Harness({ renter }: { renter: CockpitRenter | null }) {
-  flow = useReturnFlow({ selectedRenter: renter, onSuccess: () => {}, onRefreshOpenRentals: () => {} });
+  flow = useReturnFlow({ selectedRenter: renter, onSuccess: () => {} });
   return <ReturnPanel flow={flow} selectedRenter={renter} onManualScan={onManualScan} />;
 }
 

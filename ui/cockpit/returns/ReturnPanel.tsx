@@ -1,7 +1,9 @@
 // The working panel of the return mode: exactly one of no renter, loading, a message, the
-// editor on the selected rental, or the renter's rentals.
-import { Loader2, Package } from 'lucide-react';
+// editor on the selected rental (or, when its return already waits in the offline queue, a note
+// saying so instead), or the renter's rentals.
+import { Hourglass, Loader2, Package } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 import type { CockpitRenter, ReturnFlow } from '../flowTypes';
 import { RentalList } from './RentalList';
 import { ReturnEditor } from './ReturnEditor';
@@ -11,11 +13,15 @@ export interface ReturnPanelProps {
   selectedRenter: CockpitRenter | null;
   /** The cockpit's scan dispatch. */
   onManualScan: (code: string) => Promise<void>;
+  /** Rentals whose return waits in the offline queue: they cannot be returned again. */
+  returnPendingIds?: ReadonlySet<number>;
 }
+
+const NO_IDS: ReadonlySet<number> = new Set();
 
 const CENTRED = 'flex h-full flex-col items-center justify-center gap-4 p-8 text-center text-muted-foreground';
 
-export function ReturnPanel({ flow, selectedRenter, onManualScan }: ReturnPanelProps) {
+export function ReturnPanel({ flow, selectedRenter, onManualScan, returnPendingIds = NO_IDS }: ReturnPanelProps) {
   const { t } = useTranslation();
   if (!selectedRenter) {
     return (
@@ -30,6 +36,7 @@ export function ReturnPanel({ flow, selectedRenter, onManualScan }: ReturnPanelP
       <div className={CENTRED}>
         <Loader2 className="h-8 w-8 animate-spin" aria-hidden />
         <p>{t('return.loadingRentals')}</p>
+        <SlowServerNote active={flow.isLoadingRentals} />
       </div>
     );
   }
@@ -40,6 +47,19 @@ export function ReturnPanel({ flow, selectedRenter, onManualScan }: ReturnPanelP
       </div>
     );
   }
+  if (flow.selectedRental && returnPendingIds.has(flow.selectedRental.id)) {
+    return (
+      <div className={CENTRED} data-testid="return-pending">
+        <Hourglass className="h-12 w-12 text-yellow-600" aria-hidden />
+        <p className="text-xl">{t('openRentals.returnPending')}</p>
+        <button type="button" onClick={flow.cancelReturn} className="min-h-11 rounded-md border px-4 py-2 font-medium text-foreground">
+          {t('return.cancelReturn')}
+        </button>
+      </div>
+    );
+  }
   if (flow.selectedRental) return <ReturnEditor flow={flow} />;
-  return <RentalList rentals={flow.rentals} onSelect={flow.handleSelectRental} onManualScan={onManualScan} />;
+  return (
+    <RentalList rentals={flow.rentals} onSelect={flow.handleSelectRental} onManualScan={onManualScan} returnPendingIds={returnPendingIds} />
+  );
 }

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { getRenterOpenRentals } from '../../core/api/operations/getRenterOpenRentals';
 import { returnLines } from '../../core/api/operations/returnLines';
+import { refreshServerData } from '../../core/api/serverFreshness';
 import { initI18n } from '../../core/i18n';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import type { FlowCallbacks } from '../flowTypes';
@@ -56,12 +57,12 @@ function deferred<T>() {
 let fake: ReturnType<typeof fakeCockpitServices>;
 let callbacks: FlowCallbacks & {
   onSuccess: ReturnType<typeof vi.fn<FlowCallbacks['onSuccess']>>;
-  onRefreshOpenRentals: ReturnType<typeof vi.fn<() => void>>;
 };
+let client: QueryClient;
 
 function renderFlow() {
   // The application's write defaults: one retry after 1 s.
-  const client = new QueryClient({ defaultOptions: { mutations: { retry: 1, retryDelay: 1000 } } });
+  client = new QueryClient({ defaultOptions: { mutations: { retry: 1, retryDelay: 1000 } } });
   const wrapper = ({ children }: { children: ReactNode }) => (
     <QueryClientProvider client={client}>{fake.wrap(children)}</QueryClientProvider>
   );
@@ -88,7 +89,7 @@ const sentKeys = () => vi.mocked(returnLines).mock.calls.map((call) => call[2]?.
 beforeEach(() => {
   vi.clearAllMocks();
   fake = fakeCockpitServices();
-  callbacks = { selectedRenter: { id: 6, name: 'Léa Rochat' }, onSuccess: vi.fn(), onRefreshOpenRentals: vi.fn() };
+  callbacks = { selectedRenter: { id: 6, name: 'Léa Rochat' }, onSuccess: vi.fn() };
   useActivityLogStore.setState({ entries: [] });
 });
 
@@ -172,6 +173,55 @@ describe('editing', () => {
   });
 });
 
+describe("a refresh of the renter's rentals", () => {
+  const EDITED = rental(1, 'u1', ['Radio', 'Rallonge']);
+
+  /** Renter 6's two rentals loaded, the first one in the editor with a line and the note changed. */
+  async function editing(): Promise<View> {
+    vi.mocked(getRenterOpenRentals).mockResolvedValue([EDITED, rental(2, 'u2')]);
+    const view = renderFlow();
+    await act(() => view.result.current.loadRentals(6));
+    act(() => view.result.current.handleSelectRental(EDITED));
+    act(() => view.result.current.handleUpdateState(0, 'damage_note', 'antenne cassée'));
+    act(() => view.result.current.setReturnNote('rendu mouillé'));
+    return view;
+  }
+
+  /** Refreshes the server lists as a write or a reconnection does; the cache tells its readers a tick later. */
+  async function refresh() {
+    await act(() => refreshServerData(client));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  }
+
+  it('updates the list and leaves the return being edited as it is', async () => {
+    const view = await editing();
+    const edited = view.result.current.returnStates;
+    vi.mocked(getRenterOpenRentals).mockResolvedValue([{ ...EDITED }, rental(3, 'u3')]);
+    await refresh();
+    const flow = view.result.current;
+    expect(flow.rentals.map((r) => r.uuid)).toEqual(['u1', 'u3']);
+    expect([flow.selectedRental?.uuid, flow.returnStates, flow.returnNote]).toEqual(['u1', edited, 'rendu mouillé']);
+    expect(edited[0].damage_note).toBe('antenne cassée');
+  });
+
+  it.each([
+    ['another one is still open', [rental(2, 'u2')], ['u2'], ''],
+    ['none is left', [], [], 'Aucun emprunt en cours.'],
+  ])('closes the editor once its rental was returned elsewhere: %s', async (_, answer, shown, message) => {
+    const view = await editing();
+    vi.mocked(getRenterOpenRentals).mockResolvedValue(answer);
+    await refresh();
+    const flow = view.result.current;
+    expect([flow.rentals.map((r) => r.uuid), flow.selectedRental, flow.returnStates, flow.returnNote, flow.noRentalsMessage]).toEqual([
+      shown,
+      null,
+      [],
+      '',
+      message,
+    ]);
+  });
+});
+
 describe('submission', () => {
   beforeEach(() => {
     vi.useFakeTimers();
@@ -189,7 +239,8 @@ describe('submission', () => {
       { idempotencyKey: expect.any(String), note: 'rendu en retard' },
     );
     expect(callbacks.onSuccess).toHaveBeenCalledWith('Retour validé !', 'Pour Léa Rochat');
-    expect(callbacks.onRefreshOpenRentals).toHaveBeenCalledOnce();
+    // The renter's rentals are among the lists refreshed after the write.
+    expect(getRenterOpenRentals).toHaveBeenCalledTimes(2);
     expect(useActivityLogStore.getState().entries[0]).toMatchObject({
       type: 'return',
       label: 'Retour — Léa Rochat',
@@ -244,12 +295,13 @@ describe('submission', () => {
         retryCount: 0,
         maxRetries: 3,
         status: 'pending',
+        summary: { kind: 'return', rentalId: 5002, renterId: 6, renterName: 'Léa Rochat', items: [{ name: 'Rallonge 25 m', quantity: 2, itemId: 100 }] },
       },
       { queued: "Hors ligne — retour mis en file d'attente", failed: "Impossible d'enregistrer le retour" },
     );
     expect(callbacks.onSuccess).toHaveBeenCalledWith('Retour validé (hors ligne) !', 'Pour Léa Rochat');
-    expect(callbacks.onRefreshOpenRentals).not.toHaveBeenCalled();
-    expect(useActivityLogStore.getState().entries).toEqual([]);
+    expect(getRenterOpenRentals).toHaveBeenCalledOnce();
+    expect(useActivityLogStore.getState().entries).toMatchObject([{ type: 'return', label: 'Retour — Léa Rochat', pendingKeys: [key] }]);
     expect(toast.error).not.toHaveBeenCalled();
   });
 

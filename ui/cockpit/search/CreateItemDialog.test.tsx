@@ -1,8 +1,10 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { AxiosError, AxiosHeaders } from 'axios';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createItem } from '../../core/api/operations/createItem';
 import { getItemTypes } from '../../core/api/operations/getItemTypes';
+import { ITEM_SEARCH_KEY } from '../../core/api/serverFreshness';
 import type { Item, ItemType } from '../../core/api/types';
 import { initI18n } from '../../core/i18n';
 import { CreateItemDialog } from './CreateItemDialog';
@@ -37,10 +39,14 @@ function deferred<T>() {
 }
 
 let onClose: ReturnType<typeof vi.fn<() => void>>;
+let client: QueryClient;
 let onCreated: ReturnType<typeof vi.fn<(item: Item) => void>>;
 
 async function show(initialName = '  Perceuse Bosch ') {
-  const view = render(<CreateItemDialog open initialName={initialName} onClose={onClose} onCreated={onCreated} />);
+  client = new QueryClient();
+  const view = render(<CreateItemDialog open initialName={initialName} onClose={onClose} onCreated={onCreated} />, {
+    wrapper: ({ children }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>,
+  });
   await act(async () => {});
   const reopen = async (open: boolean, name = initialName) => {
     view.rerender(<CreateItemDialog open={open} initialName={name} onClose={onClose} onCreated={onCreated} />);
@@ -110,12 +116,15 @@ describe('CreateItemDialog', () => {
     expect(sentKeys()[0]).toMatch(/^[0-9a-f-]{36}$/);
   });
 
-  it('hands the created item over, then closes', async () => {
+  it('hands the created item over, then closes; the item results are to be asked again', async () => {
     onCreated.mockImplementation(() => expect(onClose).not.toHaveBeenCalled());
     await show();
+    const defaultList = [...ITEM_SEARCH_KEY, '', ''];
+    client.setQueryData(defaultList, []);
     await submit();
     expect(onCreated).toHaveBeenCalledExactlyOnceWith(CREATED);
     expect(onClose).toHaveBeenCalledOnce();
+    expect(client.getQueryState(defaultList)?.isInvalidated).toBe(true);
   });
 
   it.each([

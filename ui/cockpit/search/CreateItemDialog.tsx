@@ -1,13 +1,16 @@
 // Creates an item on the spot when the search found nothing. The created item goes back to the
 // checkout panel; creation is never queued offline, a failure keeps the dialog and its fields.
+import { useQueryClient } from '@tanstack/react-query';
 import { Loader2, PackagePlus } from 'lucide-react';
 import { useEffect, useRef, useState, type ChangeEvent, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PayloadKey } from '../../core/api/idempotency';
 import { createItem, type CreateItemFields } from '../../core/api/operations/createItem';
 import { getItemTypes } from '../../core/api/operations/getItemTypes';
+import { refreshServerData } from '../../core/api/serverFreshness';
 import type { Item, ItemType } from '../../core/api/types';
 import { Modal } from '../../core/components/Modal';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 
 const MAX_QUANTITY = 9999;
 
@@ -86,6 +89,7 @@ interface CreateItemFormProps {
 
 function CreateItemForm({ initialName, itemTypes, loadingTypes, onCreated }: CreateItemFormProps) {
   const { t } = useTranslation();
+  const queryClient = useQueryClient();
   const [name, setName] = useState(() => initialName.trim());
   const [code, setCode] = useState('');
   const [quantity, setQuantity] = useState(1);
@@ -119,6 +123,8 @@ function CreateItemForm({ initialName, itemTypes, loadingTypes, onCreated }: Cre
     setError('');
     try {
       const item = await createItem(body, { idempotencyKey: payloadKey.current.keyFor(body) });
+      // The new item belongs in the results, the default list included.
+      void refreshServerData(queryClient);
       onCreated(item);
     } catch {
       setError(t('createItemDialog.createError'));
@@ -199,6 +205,7 @@ function CreateItemForm({ initialName, itemTypes, loadingTypes, onCreated }: Cre
       >
         {submitting ? <Loader2 className="h-5 w-5 animate-spin" aria-hidden /> : <PackagePlus className="h-5 w-5" aria-hidden />}
         {t('createItemDialog.submit')}
+        <SlowServerNote active={submitting} />
       </button>
     </form>
   );

@@ -2,6 +2,7 @@
 // only changes the search text: the field has no Enter action.
 import { Loader2, Printer, Search } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 
 export interface SearchCardProps {
   value: string;
@@ -17,7 +18,11 @@ export function SearchCard({ value, onChange, isSearching, printEnabled, onBatch
     <section className="rounded-xl border border-border bg-card p-4 text-card-foreground shadow-sm">
       <div className="flex items-end gap-3">
         <label className="flex min-w-0 flex-1 flex-col gap-1.5">
-          <span className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">{t('checkout.searchLabel')}</span>
+          {/* The note stands above the field's spinner, on a line that is there anyway. */}
+          <span className="flex items-baseline justify-between gap-2">
+            <span className="text-xs font-semibold uppercase tracking-wide text-muted-foreground">{t('checkout.searchLabel')}</span>
+            <SlowServerNote active={isSearching} className="text-xs font-medium text-muted-foreground" />
+          </span>
           <span className="relative block">
             <Search className="pointer-events-none absolute left-3 top-1/2 h-5 w-5 -translate-y-1/2 text-muted-foreground" aria-hidden />
             <input

@@ -1,6 +1,7 @@
 // The results area of the checkout panel: one card per shown result, which adds it to the cart,
-// with a print button when printing is on; a hint when there is nothing to show.
-import { Printer, Search } from 'lucide-react';
+// with a print button when printing is on; a hint when there is nothing to show, or that the
+// search is unavailable while the server is out of reach.
+import { Printer, Search, WifiOff } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../../core/api/operations/searchItems';
 import type { LabelTarget } from '../../core/lib/labelTarget';
@@ -12,18 +13,22 @@ export interface SearchResultsAreaProps {
   /** The shown results. */
   results: readonly SearchResult[];
   renterSelected: boolean;
+  /** The server is out of reach. */
+  offline?: boolean;
   printEnabled: boolean;
   onAdd: (candidate: AddCandidate) => void;
   onPrintLabel: (target: LabelTarget) => void;
 }
 
-export function SearchResultsArea({ results, renterSelected, printEnabled, onAdd, onPrintLabel }: SearchResultsAreaProps) {
+export function SearchResultsArea({ results, renterSelected, offline = false, printEnabled, onAdd, onPrintLabel }: SearchResultsAreaProps) {
   const { t } = useTranslation();
   if (results.length === 0) {
+    const Icon = offline ? WifiOff : Search;
+    const hint = renterSelected ? t('checkout.scanToAdd') : t('checkout.selectVolunteerFirst');
     return (
       <div className="flex h-full min-h-[160px] flex-col items-center justify-center gap-3 p-6 text-center text-muted-foreground">
-        <Search className="h-16 w-16 opacity-40" aria-hidden />
-        <p className="text-lg">{renterSelected ? t('checkout.scanToAdd') : t('checkout.selectVolunteerFirst')}</p>
+        <Icon className="h-16 w-16 opacity-40" aria-hidden />
+        <p className="text-lg">{offline ? t('errors.offlineSearch') : hint}</p>
       </div>
     );
   }

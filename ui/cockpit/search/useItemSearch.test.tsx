@@ -1,8 +1,10 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';
+import { AxiosError, AxiosHeaders } from 'axios';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SearchResult } from '../../core/api/operations/searchItems';
+import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import { useItemSearch } from './useItemSearch';
 
@@ -39,6 +41,7 @@ async function wait(ms: number) {
 beforeEach(() => {
   vi.useFakeTimers();
   useSettingsStore.setState({ searchSynonyms: '' });
+  useAppStateStore.setState({ isOnline: true });
   replies = { '*': DEFAULT_LIST };
   get.mockReset().mockImplementation(async (_url: string, config: { params: { q: string } }) => {
     const reply = replies[config.params.q] ?? [];
@@ -56,7 +59,7 @@ describe('useItemSearch', () => {
     const { result } = mount();
     await wait(0);
     expect(get).toHaveBeenCalledExactlyOnceWith('/kiosk/search', { params: { q: '*', limit: 10 } });
-    expect(result.current).toEqual({ searchResults: DEFAULT_LIST, isSearching: false });
+    expect(result.current).toEqual({ searchResults: DEFAULT_LIST, isSearching: false, offline: false });
   });
 
   it('sends one request per pause in typing, with the trimmed text', async () => {
@@ -109,13 +112,13 @@ describe('useItemSearch', () => {
     await wait(250);
     rerender({ text: 'drill' });
     await wait(250);
-    expect(result.current).toEqual({ searchResults: DEFAULT_LIST, isSearching: true });
+    expect(result.current).toEqual({ searchResults: DEFAULT_LIST, isSearching: true, offline: false });
 
     fast.resolve([item(9, 'Drill')]);
     await wait(0);
     slow.resolve([item(8, 'Dr old')]);
     await wait(0);
-    expect(result.current).toEqual({ searchResults: [item(9, 'Drill')], isSearching: false });
+    expect(result.current).toEqual({ searchResults: [item(9, 'Drill')], isSearching: false, offline: false });
   });
 
   it('shows no results once a query has failed', async () => {
@@ -124,6 +127,40 @@ describe('useItemSearch', () => {
     await wait(0);
     rerender({ text: 'zz' });
     await wait(250);
-    expect(result.current).toEqual({ searchResults: [], isSearching: false });
+    expect(result.current).toEqual({ searchResults: [], isSearching: false, offline: false });
+  });
+
+  it.each([
+    ['online', true, ['*', '*'], ['Item 3']],
+    ['offline', false, ['*'], names(DEFAULT_LIST)],
+  ])('%s, asks again every 30 s for the results shown, as other counters change the stock', async (_, isOnline, asked, shown) => {
+    useAppStateStore.setState({ isOnline });
+    const { result } = mount();
+    await wait(0);
+    replies['*'] = [item(3)];
+    await wait(30_000);
+    expect(askedTexts()).toEqual(asked);
+    expect(names(result.current.searchResults)).toEqual(shown);
+  });
+
+  const refusal = new AxiosError('Request failed', 'ERR_BAD_RESPONSE', undefined, undefined, {
+    status: 500,
+    statusText: '',
+    headers: {},
+    config: { headers: new AxiosHeaders() },
+    data: {},
+  });
+  const unanswered = () => Promise.reject(new AxiosError('Network Error', 'ERR_NETWORK'));
+  it.each([
+    { case: 'a search left without an answer', isOnline: true, reply: unanswered, offline: true },
+    { case: 'a search the server refused', isOnline: true, reply: () => Promise.reject(refusal), offline: false },
+    { case: 'nothing found while the last probe found the server out of reach', isOnline: false, reply: [], offline: true },
+  ])('$case → offline: $offline', async ({ isOnline, reply, offline }) => {
+    useAppStateStore.setState({ isOnline });
+    replies.zz = reply;
+    const { result, rerender } = mount();
+    rerender({ text: 'zz' });
+    await wait(250);
+    expect(result.current).toEqual({ searchResults: [], isSearching: false, offline });
   });
 });

@@ -5,6 +5,8 @@ import { useCallback } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../core/api/errors';
 import { OPEN_RENTALS_KEY, openRentalsQuery } from '../../core/api/queryKeys';
+import { sharedListRefetchInterval } from '../../core/api/serverFreshness';
+import { useAppStateStore } from '../../core/stores/appStateStore';
 import type { OpenRentalsQuery } from '../flowTypes';
 
 const SHOWN_RENTALS = 150;
@@ -12,7 +14,9 @@ const SHOWN_RENTALS = 150;
 export function useOpenRentals(): OpenRentalsQuery {
   const { t } = useTranslation();
   const queryClient = useQueryClient();
-  const query = useQuery(openRentalsQuery);
+  const isOnline = useAppStateStore((s) => s.isOnline);
+  // Other counters lend and take back too.
+  const query = useQuery({ ...openRentalsQuery, refetchInterval: sharedListRefetchInterval(isOnline) });
 
   const fetchAllOpen = useCallback(() => {
     void queryClient.invalidateQueries({ queryKey: OPEN_RENTALS_KEY });

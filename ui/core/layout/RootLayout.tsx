@@ -11,6 +11,7 @@ import { NavBar } from './NavBar';
 import { usePinGate, type PinDialogProps } from './pinGate';
 import { useDocumentTheme } from './useDocumentTheme';
 import { useKioskWindowSync } from './useKioskWindowSync';
+import { useServerFreshness } from './useServerFreshness';
 
 export interface RootLayoutProps {
   /** The connection status indicator, at the right end of the top bar of every screen. */
@@ -28,6 +29,7 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
 
   useDocumentTheme(theme);
   useKioskWindowSync(isKioskMode);
+  useServerFreshness();
 
   return (
     <div className="flex h-full w-full flex-col overflow-hidden bg-background text-foreground">

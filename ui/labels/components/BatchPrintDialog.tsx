@@ -4,6 +4,7 @@ import { Check, Loader2, Plus, Search, X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { searchItems } from '../../core/api/operations/searchItems';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import type { LabelTarget } from '../../core/lib/labelTarget';
 import { scanCodeFor } from '../labelTarget';
@@ -125,6 +126,7 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
           />
         )}
       </div>
+      <SlowServerNote active={searching} className="-mt-3 self-end text-sm text-muted-foreground" />
 
       {results.length > 0 && (
         <ul aria-label={t('batchPrint.title')} className="max-h-[140px] space-y-1 overflow-y-auto">

@@ -1,6 +1,7 @@
 // The connection test's outcome and the two action buttons at the foot of the form.
 import { Check, Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { SlowServerNote } from '../../core/components/SlowServerNote';
 import type { ConnectionTestState } from './useConnectionTest';
 
 export interface SetupActionsProps {
@@ -35,6 +36,7 @@ export function SetupActions({ testState, testError, canSubmit, onTest }: SetupA
       >
         {testing && <Loader2 className="h-5 w-5 animate-spin" aria-hidden />}
         {testing ? t('setup.testing') : t('setup.testConnection')}
+        <SlowServerNote active={testing} />
       </button>
       <button
         type="submit"
