@@ -22,13 +22,11 @@
 namespace kelvora::facilities {
 namespace {
 
-// Requests the server applies at most once however often they arrive: reads, PUT, and writes that
-// carry an idempotency key.
-bool safe_to_repeat(const HttpRequest& request) {
-  const std::string method = ascii_lower(request.method);
-  if (method == "get" || method == "head" || method == "options" || method == "put") return true;
-  return std::any_of(request.headers.begin(), request.headers.end(),
-                     [](const auto& h) { return ascii_lower(h.first) == "idempotency-key"; });
+// Reads change nothing on the server. Methods are compared as the page names them, in upper
+// case; any other spelling counts as a write, which only costs it a connection of its own.
+bool is_read(const HttpRequest& request) {
+  const std::string& method = request.method;
+  return method == "GET" || method == "HEAD" || method == "OPTIONS";
 }
 
 std::string_view trim(std::string_view s) {
@@ -271,9 +269,10 @@ struct HttpClient::Impl {
       curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     // libcurl sends a request again on a new connection when a kept-alive one turns out dead
-    // without an answer, but the server may have read and applied it already. A write that is
-    // not safe to repeat therefore gets a connection of its own that is never reused.
-    if (!safe_to_repeat(t.request)) {
+    // without an answer, but the server may have read and applied it already. Nothing promises
+    // that the server honours an idempotency key or an idempotent method, so every write gets a
+    // connection of its own, closed after its answer; reads keep sharing kept-alive ones.
+    if (!is_read(t.request)) {
       curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
     }

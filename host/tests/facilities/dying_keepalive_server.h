@@ -1,10 +1,11 @@
 #pragma once
 
 // A loopback HTTP server whose kept-alive connections die under the next request: it answers the
-// first request of every connection and keeps the connection open, then reads the next request
-// on it, counts it, and closes without an answer. That is how a server that closed an idle
-// connection at the moment the client reused it looks from the client's side. It counts every
-// request line it reads ("POST /w"), so a test sees what reached it, repeats included.
+// first request of every connection (or the first `answers_per_connection`) and keeps the
+// connection open, then reads the next request on it, counts it, and closes without an answer.
+// That is how a server that closed an idle connection at the moment the client reused it looks
+// from the client's side. It counts every request line it reads ("POST /w"), so a test sees what
+// reached it, repeats included, and every connection it accepts, so a test sees reuse.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,7 +25,7 @@ namespace kelvora::test {
 
 class DyingKeepAliveServer {
  public:
-  DyingKeepAliveServer() {
+  explicit DyingKeepAliveServer(int answers_per_connection = 1) : answers_per_connection_(answers_per_connection) {
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -50,12 +51,14 @@ class DyingKeepAliveServer {
     std::lock_guard lock(mu_);
     return counts_[request_line];
   }
+  int connections() const { return connections_; }
 
  private:
   struct Connection {
     int fd;
     std::string buffer;
     int answered = 0;
+    bool head = false;  // the request taken last was a HEAD: answered without a body
   };
 
   void serve() {
@@ -64,7 +67,10 @@ class DyingKeepAliveServer {
       std::vector<pollfd> fds{{listener_, POLLIN, 0}};
       for (const auto& c : conns) fds.push_back({c.fd, POLLIN, 0});
       if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-      if (fds[0].revents & POLLIN) conns.push_back({::accept(listener_, nullptr, nullptr), {}});
+      if (fds[0].revents & POLLIN) {
+        conns.push_back({::accept(listener_, nullptr, nullptr), {}});
+        ++connections_;
+      }
       for (size_t i = 1; i < fds.size(); ++i) {
         if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
         Connection& c = conns[i - 1];
@@ -77,8 +83,9 @@ class DyingKeepAliveServer {
         }
         c.buffer.append(chunk, static_cast<size_t>(n));
         while (take_request(c)) {
-          if (c.answered++ == 0) {
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+          if (c.answered++ < answers_per_connection_) {
+            const std::string answer =
+                std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\n") + (c.head ? "" : "ok");
             (void)!::write(c.fd, answer.data(), answer.size());
           } else {
             ::close(c.fd);
@@ -104,6 +111,7 @@ class DyingKeepAliveServer {
     }
     if (c.buffer.size() < head_end + 4 + body_length) return false;
     const std::string line = head.substr(0, head.find(" HTTP/"));
+    c.head = line.starts_with("HEAD ");
     {
       std::lock_guard lock(mu_);
       ++counts_[line];
@@ -114,6 +122,8 @@ class DyingKeepAliveServer {
 
   int listener_ = -1;
   int port_ = 0;
+  const int answers_per_connection_;
+  std::atomic<int> connections_{0};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   std::mutex mu_;

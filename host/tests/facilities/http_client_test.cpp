@@ -234,35 +234,41 @@ TEST_F(HttpClientTest, BodiesOverTheLimitFail) {
   }
 }
 
-// A write without an idempotency key reaches the server once even when the kept-alive
-// connection it would have used dies under it; with a key, or for a read, sending again is
-// harmless and the request still gets its answer.
-TEST(HttpKeepAlive, AWriteWithoutAKeyIsNeverSentTwice) {
-  struct Case {
-    HttpRequest second;
-    const char* line;
-    int most_received;
-  };
+// A write reaches the server once even when the kept-alive connection it would have used dies
+// under it: an idempotency key or an idempotent method is no excuse to send it twice, since the
+// server does not promise to honour either.
+TEST(HttpKeepAlive, AWriteIsNeverSentTwice) {
   const std::vector<std::pair<std::string, std::string>> keyed{{"Idempotency-Key", "k-1"}};
-  const Case cases[] = {
-      {{"POST", "", {}, std::string("{}")}, "POST /w", 1},
-      {{"DELETE", "", {}, std::nullopt}, "DELETE /w", 1},
-      {{"PATCH", "", {}, std::string("{}")}, "PATCH /w", 1},
-      {{"POST", "", keyed, std::string("{}")}, "POST /w", 2},
-      {{"GET", "", {}, std::nullopt}, "GET /w", 2},
+  const std::pair<HttpRequest, const char*> writes[] = {
+      {{"POST", "", keyed, std::string("{}")}, "POST /w"},
+      {{"POST", "", {}, std::string("{}")}, "POST /w"},
+      {{"PUT", "", keyed, std::string("{}")}, "PUT /w"},
+      {{"PATCH", "", keyed, std::string("{}")}, "PATCH /w"},
+      {{"DELETE", "", keyed, std::nullopt}, "DELETE /w"},
   };
-  for (const Case& c : cases) {
+  for (const auto& [request, line] : writes) {
     kelvora::test::DyingKeepAliveServer server;
     HttpClient client{open_options()};
-    ASSERT_TRUE(start(client, "first", get(server.url("/a"))).get().ok());
-    HttpRequest second = c.second;
-    second.url = server.url("/w");
-    auto r = start(client, "second", second).get();
-    ASSERT_TRUE(r.ok()) << c.line << ": " << r.error();
-    EXPECT_EQ(r.value().status, 200) << c.line;
-    EXPECT_GE(server.received(c.line), 1) << c.line;
-    EXPECT_LE(server.received(c.line), c.most_received) << c.line;
+    ASSERT_TRUE(start(client, "read", get(server.url("/a"))).get().ok());  // leaves a connection to reuse
+    HttpRequest write = request;
+    write.url = server.url("/w");
+    auto r = start(client, "write", write).get();
+    EXPECT_EQ(server.received(line), 1) << line;
+    ASSERT_TRUE(r.ok()) << line << ": " << r.error();
+    EXPECT_EQ(r.value().status, 200) << line;
   }
+}
+
+// Reads share one kept-alive connection; a write's connection is its own and is not kept for them.
+// Every request carries a key: it changes nothing either way.
+TEST(HttpKeepAlive, ReadsReuseAConnectionAWriteLeavesNone) {
+  kelvora::test::DyingKeepAliveServer server(100);  // lives through every request here
+  HttpClient client{open_options()};
+  for (const char* method : {"POST", "GET", "HEAD", "OPTIONS", "GET"}) {
+    auto r = start(client, method, HttpRequest{method, server.url("/a"), {{"Idempotency-Key", "k-1"}}, std::nullopt}).get();
+    ASSERT_TRUE(r.ok()) << method << ": " << r.error();
+  }
+  EXPECT_EQ(server.connections(), 2);
 }
 
 TEST(HttpCookies, KeptInTheStoreAcrossRuns) {
