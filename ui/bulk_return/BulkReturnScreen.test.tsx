@@ -1,6 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { AxiosError } from 'axios';
 import { Toaster } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
@@ -230,6 +231,28 @@ describe('bulk-return screen', () => {
     showScreen();
     const lines = within(screen.getByRole('list', { name: 'Retour groupé' })).getAllByRole('listitem');
     expect(lines.map((line) => line.getAttribute('data-line-key'))).toEqual(['106', '101']);
+  });
+
+  it('a list sent without an answer waits apart with its own button; what is scanned meanwhile is the next list', async () => {
+    vi.mocked(submitBulkReturn)
+      .mockRejectedValueOnce(new AxiosError('Network Error', 'ERR_NETWORK'))
+      .mockResolvedValue({ results: [{ item_id: 106, status: 'returned', stock_movement_id: 5001 }], count: 1 });
+    showScreen();
+    await scan('RAL-025');
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
+    await scan('ITM-MAG-001');
+
+    const waiting = screen.getByRole('region', { name: 'Envoyé, en attente de réponse' });
+    expect(waiting).toHaveTextContent('Rallonge 25 m×1');
+    const next = within(screen.getByRole('list', { name: 'Retour groupé' })).getAllByRole('listitem');
+    expect(next.map((line) => line.getAttribute('data-line-key'))).toEqual(['101']);
+    expect(screen.getByRole('button', { name: 'Retourner 1 outil(s)' })).toBeDisabled();
+
+    await userEvent.click(within(waiting).getByRole('button', { name: 'Renvoyer' }));
+    await waitFor(() => expect(screen.queryByRole('region', { name: 'Envoyé, en attente de réponse' })).toBeNull());
+    const [first, second] = vi.mocked(submitBulkReturn).mock.calls;
+    expect(second).toEqual(first);
+    expect(screen.getByRole('button', { name: 'Retourner 1 outil(s)' })).toBeEnabled();
   });
 });
 

@@ -12,6 +12,7 @@ import { RentalPickerDialog } from './RentalPickerDialog';
 import { ReturnLineCard } from './ReturnLineCard';
 import { lineKey } from './returnList';
 import { looksLikeCode } from './typedEntry';
+import { UnansweredList } from './UnansweredList';
 import { useBulkReturn } from './useBulkReturn';
 import { useItemSearch } from './useItemSearch';
 
@@ -20,6 +21,8 @@ export function BulkReturnScreen() {
   const bulk = useBulkReturn();
   const search = useItemSearch();
   const list = useRef<HTMLUListElement>(null);
+  // The next list is sent only once the one waiting for an answer has it.
+  const waiting = bulk.unanswered !== null;
 
   const scanner = useScannerPort();
   scanner.useScanner({
@@ -82,6 +85,8 @@ export function BulkReturnScreen() {
         onPick={pick}
       />
 
+      {bulk.unanswered && <UnansweredList lines={bulk.unanswered} sending={bulk.submitting} onResend={() => void bulk.submit()} />}
+
       <div className="min-h-24 flex-1 overflow-y-auto" data-testid="bulk-return-lines">
         {bulk.lines.length === 0 ? (
           <div className="flex h-full flex-col items-center justify-center gap-3 py-10 text-center text-muted-foreground">
@@ -112,10 +117,10 @@ export function BulkReturnScreen() {
       <button
         type="button"
         className="flex h-14 w-full shrink-0 items-center justify-center gap-2 rounded-md bg-primary text-xl font-semibold text-primary-foreground hover:bg-primary/90 disabled:pointer-events-none disabled:opacity-50"
-        disabled={bulk.lines.length === 0 || bulk.submitting}
+        disabled={bulk.lines.length === 0 || bulk.submitting || waiting}
         onClick={() => void bulk.submit()}
       >
-        {bulk.submitting ? (
+        {bulk.submitting && !waiting ? (
           <>
             <Loader2 className="h-6 w-6 animate-spin" aria-label={t('bulkReturn.submit', { count: bulk.lines.length })} />
             <SlowServerNote active={bulk.submitting} className="text-base font-normal" />

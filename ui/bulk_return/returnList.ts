@@ -66,7 +66,7 @@ export function keyOfAdded(item: ItemToAdd): string {
   return lineKey({ item_id: item.item_id, stock_movement_id: item.rental?.id });
 }
 
-export function hasUnit(state: ReturnListState, unitId: number): boolean {
+export function hasUnit(state: Pick<ReturnListState, 'lines'>, unitId: number): boolean {
   return state.lines.some((line) => line.units?.some((unit) => unit.id === unitId));
 }
 
@@ -200,6 +200,50 @@ export function summarise(sent: readonly ReturnLine[], results: Record<string, R
   return { ok, fail: sent.length - ok };
 }
 
+/** `lines` less `taken`: a taken line leaves, or keeps only the units added to it since. */
+function subtract(lines: readonly ReturnLine[], taken: readonly ReturnLine[]): ReturnLine[] {
+  const takenLines = new Map(taken.map((line) => [lineKey(line), line]));
+  const left: ReturnLine[] = [];
+  for (const line of lines) {
+    const gone = takenLines.get(lineKey(line));
+    if (!gone) left.push(line);
+    else if (line.quantity > gone.quantity) {
+      const goneUnits = new Set(gone.units?.map((unit) => unit.id));
+      const units = line.units?.filter((unit) => !goneUnits.has(unit.id));
+      left.push({ ...line, quantity: line.quantity - gone.quantity, units: units?.length ? units : undefined });
+    }
+  }
+  return left;
+}
+
+/**
+ * The list once `sent`, left without an answer, is held apart: what was sent leaves it, with the
+ * outcomes shown on it, and what was scanned since stays as the next list.
+ */
+export function withoutSent(current: ReturnListState, sent: readonly ReturnLine[]): ReturnListState {
+  const sentKeys = sent.map(lineKey);
+  return {
+    ...current,
+    lines: subtract(current.lines, sent),
+    results: Object.fromEntries(Object.entries(current.results).filter(([key]) => !sentKeys.includes(key))),
+  };
+}
+
+/** The list with `sent`, held apart until now, back at its head; a line of the same key takes its units. */
+export function withSentBack(current: ReturnListState, sent: readonly ReturnLine[]): ReturnListState {
+  let lines = [...sent];
+  for (const line of current.lines) {
+    const key = lineKey(line);
+    const same = lines.find((l) => lineKey(l) === key);
+    lines = same
+      ? lines.map((l) =>
+          l === same ? { ...same, quantity: same.quantity + line.quantity, units: mergeUnits(same.units, line.units) } : l,
+        )
+      : [...lines, line];
+  }
+  return { ...current, lines };
+}
+
 /**
  * The list after a submission of `sent`: lines confirmed "returned" leave it, every other line
  * stays and shows its result. Scans keep arriving while a submission runs, so `current` may hold
@@ -211,18 +255,10 @@ export function afterSubmission(
   sent: readonly ReturnLine[],
   results: Record<string, ReturnResult>,
 ): ReturnListState {
-  const sentLines = new Map(sent.map((line) => [lineKey(line), line]));
-  const lines: ReturnLine[] = [];
-  for (const line of current.lines) {
-    const key = lineKey(line);
-    const returned = results[key]?.status === 'returned' ? sentLines.get(key) : undefined;
-    if (!returned) lines.push(line);
-    else if (line.quantity > returned.quantity) {
-      const sentUnits = new Set(returned.units?.map((unit) => unit.id));
-      const units = line.units?.filter((unit) => !sentUnits.has(unit.id));
-      lines.push({ ...line, quantity: line.quantity - returned.quantity, units: units?.length ? units : undefined });
-    }
-  }
+  const lines = subtract(
+    current.lines,
+    sent.filter((line) => results[lineKey(line)]?.status === 'returned'),
+  );
   const { fail } = summarise(sent, results);
   const kept: Record<string, ReturnResult> = {};
   if (fail > 0) {

@@ -13,6 +13,7 @@ import { createElement, type ReactNode } from 'react';
 import { scannerPort } from '../app/scannerPort';
 import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { resetBulkReturnSession } from './bulkReturnSession';
+import type { ReturnLine } from './returnList';
 import { useBulkReturn } from './useBulkReturn';
 
 vi.mock('../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
@@ -78,8 +79,12 @@ async function withScanned(...codes: string[]) {
   return view;
 }
 
-const lines = (view: { result: { current: ReturnType<typeof useBulkReturn> } }) =>
-  view.result.current.lines.map((line) => [line.stock_movement_id === undefined ? line.item_id : `${line.item_id}@${line.stock_movement_id}`, line.quantity]);
+type View = { result: { current: ReturnType<typeof useBulkReturn> } };
+const pairs = (list: readonly ReturnLine[]) =>
+  list.map((line) => [line.stock_movement_id === undefined ? line.item_id : `${line.item_id}@${line.stock_movement_id}`, line.quantity]);
+const lines = (view: View) => pairs(view.result.current.lines);
+/** The list sent without an answer, held apart; null when none is. */
+const held = (view: View) => view.result.current.unanswered && pairs(view.result.current.unanswered);
 
 beforeEach(() => {
   vi.clearAllMocks();
@@ -232,17 +237,18 @@ describe('submission', () => {
   });
 
   it.each([
-    ['the network is down', failure(), 'Serveur injoignable — vérifiez la connexion'],
-    ['the server refuses with a message', failure(422, { message: 'Quantité invalide' }), 'Quantité invalide'],
-    ['the server fails without a message', failure(500, {}), 'Erreur serveur (500)'],
-    ['a failure without a message', new Error(''), 'Échec du retour groupé'],
-  ])('%s: error toast and tone, the list stays for another attempt', async (_name, error, text) => {
+    ['the network is down', failure(), 'Serveur injoignable — vérifiez la connexion', true],
+    ['the server refuses with a message', failure(422, { message: 'Quantité invalide' }), 'Quantité invalide', false],
+    ['the server fails without a message', failure(500, {}), 'Erreur serveur (500)', false],
+    ['a failure without a message', new Error(''), 'Échec du retour groupé', false],
+  ])('%s: error toast and tone, the list stays for another attempt, held apart as sent when unanswered', async (_name, error, text, unanswered) => {
     vi.mocked(submitBulkReturn).mockRejectedValue(error);
     const view = await withScanned('ITM-MAG-001', 'ITM-TLK-002');
     await act(() => view.result.current.submit());
     expect(toast.error).toHaveBeenCalledExactlyOnceWith(text);
     expect(playErrorTone).toHaveBeenCalledOnce();
-    expect(lines(view)).toEqual([[101, 1], [102, 1]]);
+    const sent = [[101, 1], [102, 1]];
+    expect({ list: lines(view), held: held(view) }).toEqual(unanswered ? { list: [], held: sent } : { list: sent, held: null });
     expect(view.result.current.results).toEqual({});
     expect(view.result.current.submitting).toBe(false);
   });
@@ -259,14 +265,24 @@ describe('submission', () => {
     expect(first === second).toBe(sameKey);
   });
 
-  it('a changed list after a lost answer gets a new key', async () => {
-    vi.mocked(submitBulkReturn).mockRejectedValueOnce(failure()).mockResolvedValue(answer({ item_id: 101, status: 'returned', stock_movement_id: 5001 }));
-    const view = await withScanned('ITM-MAG-001');
+  it('scans after a lost answer start the next list: the next press sends the first again, same lines, same key', async () => {
+    vi.mocked(submitBulkReturn)
+      .mockRejectedValueOnce(failure())
+      .mockResolvedValue(answer({ item_id: 101, status: 'returned', stock_movement_id: null }, { item_id: 104, status: 'error', stock_movement_id: 5002 }));
+    const view = await withScanned('ITM-MAG-001', 'RAD-001');
     await act(() => view.result.current.submit());
     await act(() => view.result.current.lookUp('ITM-MAG-001'));
+    // A unit of the list waiting for its answer is in no other list.
+    await act(() => view.result.current.lookUp('RAD-001'));
+    expect({ list: lines(view), held: held(view) }).toEqual({ list: [[101, 1]], held: [[101, 1], ['104@5002', 1]] });
+
     await act(() => view.result.current.submit());
-    const [first, second] = vi.mocked(submitBulkReturn).mock.calls.map(([, options]) => options?.idempotencyKey);
-    expect(second).not.toBe(first);
+    const [first, second] = vi.mocked(submitBulkReturn).mock.calls;
+    expect(first[1]?.idempotencyKey).toEqual(expect.any(String));
+    expect(second).toEqual(first);
+    // Answered, the sent list is settled: its unreturned line joins the next list, with its outcome.
+    expect({ list: lines(view), held: held(view) }).toEqual({ list: [[101, 1], ['104@5002', 1]], held: null });
+    expect(view.result.current.results['104@5002']?.status).toBe('error');
   });
 
   it('units scanned during a submission stay unmarked when another line failed', async () => {

@@ -5,15 +5,15 @@ import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText, isNetworkError } from '../core/api/errors';
+import { newIdempotencyKey } from '../core/api/idempotency';
 import { scanCode } from '../core/api/operations/scanCode';
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
 import { refreshServerData } from '../core/api/serverFreshness';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { useScannerPort } from '../core/scanning/scannerPort';
-import { updateReturnList, useBulkReturnSession } from './bulkReturnSession';
+import { holdUnanswered, settleSent, updateReturnList, useBulkReturnSession, type SentList } from './bulkReturnSession';
 import {
   addItem,
-  afterSubmission,
   candidateIdsFor,
   chooseRental,
   emptyReturnList,
@@ -44,6 +44,7 @@ export function useBulkReturn() {
   const { tones } = useScannerPort();
   const list = useBulkReturnSession((s) => s.list);
   const submitting = useBulkReturnSession((s) => s.submitting);
+  const unanswered = useBulkReturnSession((s) => s.unanswered);
   // Scanner codes are not held back, so several look-ups may run at once: count them.
   const [lookUps, setLookUps] = useState(0);
   const [pickerKey, setPickerKey] = useState<string | null>(null);
@@ -52,7 +53,9 @@ export function useBulkReturn() {
   /** Adds one unit of the item; false when it was a unit already listed. */
   const add = useCallback(
     (item: ItemToAdd): boolean => {
-      if (item.unit && hasUnit(useBulkReturnSession.getState().list, item.unit.id)) {
+      const session = useBulkReturnSession.getState();
+      // A unit in the list waiting for an answer may be returned already: it is listed once.
+      if (item.unit && (hasUnit(session.list, item.unit.id) || (session.unanswered && hasUnit(session.unanswered, item.unit.id)))) {
         toast.info(t('bulkReturn.unitAlreadyListed', { code: item.unit.code, defaultValue: 'Déjà dans la liste : {{code}}' }));
         return false;
       }
@@ -111,18 +114,18 @@ export function useBulkReturn() {
 
   const submit = useCallback(async (): Promise<void> => {
     const session = useBulkReturnSession.getState();
-    const sent = session.list.lines;
-    if (sent.length === 0 || session.submitting) return;
-    const { submissionKey } = session;
+    if (session.submitting) return;
+    // A list left without an answer goes first, exactly as it was sent and under the same key.
+    const sending: SentList | null =
+      session.unanswered ?? (session.list.lines.length > 0 ? { lines: session.list.lines, key: newIdempotencyKey() } : null);
+    if (!sending) return;
+    const sent = sending.lines;
     useBulkReturnSession.setState({ submitting: true });
     try {
-      const entries = toEntries(sent);
-      // The same list sent again after a lost answer keeps its key, so it is applied once.
-      const answer = await submitBulkReturn(entries, { idempotencyKey: submissionKey.keyFor(entries) });
-      submissionKey.forget();
+      const answer = await submitBulkReturn(toEntries(sent), { idempotencyKey: sending.key });
       const results = readResults(Array.isArray(answer?.results) ? answer.results : [], sent);
       const outcome = summarise(sent, results);
-      updateReturnList((current) => afterSubmission(current, sent, results));
+      settleSent(sending, results);
       setPickerKey(null);
       // Rentals were closed or changed and stock came back: no list may show them as they were.
       if (outcome.ok > 0) void refreshServerData(queryClient);
@@ -131,8 +134,9 @@ export function useBulkReturn() {
       if (outcome.fail === 0) toast.success(summary);
       else toast.warning(summary);
     } catch (error) {
-      // An answer, even a refusal, settles the list as it was sent; without one it may have been applied.
-      if (!isNetworkError(error)) submissionKey.forget();
+      // Without an answer the list may have been applied; an answer, even a refusal, settles it.
+      if (isNetworkError(error)) holdUnanswered(sending);
+      else settleSent(sending, null);
       if (soundOn()) tones.error();
       toast.error(errorText(error, t('bulkReturn.submitError'), t));
     } finally {
@@ -160,6 +164,8 @@ export function useBulkReturn() {
 
   return {
     lines: list.lines,
+    /** The lines of the list sent without an answer, shown apart; null when none waits. */
+    unanswered: unanswered?.lines ?? null,
     results: list.results,
     scanning: lookUps > 0,
     submitting,

@@ -4,6 +4,8 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { AxiosError } from 'axios';
+import type { ReactNode } from 'react';
+import { toast, Toaster } from 'sonner';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OpenRental } from '../core/api/operations/getOpenRentals';
 import { createMovement } from '../core/api/operations/createMovement';
@@ -59,9 +61,14 @@ const found = (fields: Partial<ScanResult>): ScanResult => ({ found: true, type:
 
 let fake: ReturnType<typeof fakeCockpitServices>;
 
-async function show() {
+async function show(beside?: ReactNode) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false }, mutations: { retry: 1, retryDelay: 1000 } } });
-  render(<QueryClientProvider client={client}>{fake.wrap(<CockpitScreen />)}</QueryClientProvider>);
+  render(
+    <QueryClientProvider client={client}>
+      {fake.wrap(<CockpitScreen />)}
+      {beside}
+    </QueryClientProvider>,
+  );
   await act(async () => {});
 }
 
@@ -151,24 +158,6 @@ describe('a checkout at the counter', () => {
     expect(activity.getByText('Caisse magasin ×2, Rouleau gaffer ×1')).toBeInTheDocument();
   });
 
-  it('the scanner stays bound while the overlay shows, and what it adds is cleared with it', async () => {
-    vi.mocked(scanCode).mockResolvedValue(found({ item: CAISSE }));
-    await show();
-    await fake.scan('CAISSE');
-    // A scan switches to rental; a sale needs no volunteer.
-    fireEvent.click(screen.getByRole('tab', { name: 'Vente' }));
-    fireEvent.click(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ }));
-    const overlay = await screen.findByRole('alertdialog');
-    expect(overlay).toHaveTextContent('Pour');
-    await fake.scan('CAISSE');
-    expect(scanCode).toHaveBeenCalledTimes(2);
-    fireEvent.keyDown(overlay, { key: 'Enter' });
-    expect(screen.getByText('Panier vide — scannez ou recherchez un article')).toBeInTheDocument();
-    // The scan made during the overlay switched to rental; only the renter and cart start over.
-    expect(activeTab()).toBe('Location');
-    expect(createMovement).toHaveBeenCalledWith(expect.objectContaining({ kind: 'sale', renter_id: null }), expect.anything());
-  });
-
   it('a validation the server does not answer names the slow server after 3 s, beside its spinner', async () => {
     vi.mocked(scanCode).mockResolvedValue(found({ item: CAISSE }));
     vi.mocked(createMovement).mockReturnValue(new Promise(() => {}));
@@ -184,6 +173,104 @@ describe('a checkout at the counter', () => {
     await act(() => vi.advanceTimersByTimeAsync(200));
     expect(within(validate).getByRole('status')).toHaveTextContent('Serveur lent…');
     expect(createMovement).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('the end of the success overlay', () => {
+  const CODES: Record<string, ScanResult> = {
+    CAISSE: found({ item: CAISSE }),
+    GAF: found({ item: GAFFER }),
+    BEN: found({ type: 'renter', renter: BEN }),
+  };
+  const cartLines = () =>
+    screen
+      .queryAllByRole('textbox', { name: /^Quantity for / })
+      .map((box) => `${box.getAttribute('aria-label')?.replace('Quantity for ', '')} ×${(box as HTMLInputElement).value}`);
+  const settle = () => act(() => vi.advanceTimersByTimeAsync(10));
+
+  beforeEach(() => {
+    vi.mocked(scanCode).mockImplementation(async (code) => CODES[code] ?? found({ found: false, type: null }));
+    // Toasts outlive the screen that showed them: none of another test may stand above this one.
+    toast.dismiss();
+  });
+
+  /** Zoé's rental of one Caisse magasin recorded: the overlay shows, its 3 s on the test's clock. */
+  async function recordedForZoe() {
+    await show(<Toaster />);
+    await chooseZoe();
+    vi.useFakeTimers();
+    await fake.scan('CAISSE');
+    fireEvent.click(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ }));
+    await settle();
+    expect(createMovement).toHaveBeenCalledOnce();
+    return screen.getByRole('alertdialog');
+  }
+
+  it.each([
+    { end: 'its 3 s', by: async () => act(() => vi.advanceTimersByTimeAsync(3000)) },
+    { end: 'a click', by: async (overlay: HTMLElement) => fireEvent.click(overlay) },
+    { end: 'Enter', by: async (overlay: HTMLElement) => fireEvent.keyDown(overlay, { key: 'Enter' }) },
+    { end: 'Space', by: async (overlay: HTMLElement) => fireEvent.keyDown(overlay, { key: ' ' }) },
+    { end: 'a scan', by: () => fake.scan('NOPE') },
+    {
+      end: "a scanner's burst typed at it",
+      by: async (overlay: HTMLElement) => {
+        for (const key of ['N', 'O', 'Enter']) fireEvent.keyDown(overlay, { key });
+        // Those keys are the scanner's: the overlay is left to the code they make.
+        expect(overlay).toBeInTheDocument();
+        await fake.scan('NO');
+      },
+    },
+    {
+      end: "the scan toast's print, opening its dialog in its place",
+      by: async () => {
+        fireEvent.click(screen.getByRole('button', { name: 'Imprimer' }));
+        expect(openLabelTarget()).toMatchObject({ name: 'Caisse magasin', type: 'item' });
+        fireEvent.click(screen.getByRole('button', { name: 'close label dialog' }));
+      },
+    },
+  ])('ended by $end, it starts the cockpit over once, and the sale cannot be recorded again', async ({ by }) => {
+    const overlay = await recordedForZoe();
+    await by(overlay);
+    await settle();
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(screen.queryByTestId('selected-renter')).toBeNull();
+    expect(cartLines()).toEqual([]);
+    fireEvent.click(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ }));
+    await settle();
+    expect(createMovement).toHaveBeenCalledOnce();
+
+    // Once only: the next person's cart is not emptied again, not even when the 3 s are up.
+    await fake.scan('GAF');
+    await act(() => vi.advanceTimersByTimeAsync(3000));
+    expect(cartLines()).toEqual(['Rouleau gaffer ×1']);
+  });
+
+  it.each([
+    {
+      code: 'CAISSE',
+      after: 'it alone is in the cart, for nobody',
+      check: () => {
+        expect(cartLines()).toEqual(['Caisse magasin ×1']);
+        expect(screen.queryByTestId('selected-renter')).toBeNull();
+        expect(fake.services.tones.itemAdded).toHaveBeenCalledTimes(2);
+      },
+    },
+    {
+      code: 'BEN',
+      after: 'Ben is served, with an empty cart',
+      check: () => {
+        expect(screen.getByTestId('selected-renter')).toHaveTextContent('Ben Roth');
+        expect(cartLines()).toEqual([]);
+        expect(fake.services.tones.success).toHaveBeenCalledOnce();
+      },
+    },
+  ])('a scan of $code during the overlay ends it and is applied to the fresh cockpit: $after', async ({ code, check }) => {
+    await recordedForZoe();
+    await fake.scan(code);
+    await settle();
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    check();
   });
 });
 

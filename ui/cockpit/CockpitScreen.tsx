@@ -1,7 +1,8 @@
 // The counter screen: who is served (renter column), what is done (mode tabs and the working
 // panel), the open rentals and recent activity, and the confirmation after each recorded
 // checkout or return, after which the screen starts over for the next person. Every code from
-// the scanner goes to the scan dispatch, whatever the mode, also while the confirmation shows.
+// the scanner goes to the scan dispatch, whatever the mode; one that comes while the confirmation
+// shows ends it, and is applied once the screen has started over.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import type { Item } from '../core/api/types';
 import { useSettingsStore } from '../core/stores/settingsStore';
@@ -18,6 +19,7 @@ import { ModeTabs } from './screen/ModeTabs';
 import { OpenRentalsDrawer, RightColumn } from './screen/OpenRentalsColumn';
 import { RenterColumn } from './screen/RenterColumn';
 import { SuccessOverlay } from './screen/SuccessOverlay';
+import { useRoundHandOff } from './screen/useRoundHandOff';
 import { useScannerPort } from '../core/scanning/scannerPort';
 import { useCockpitServices } from './services';
 import { ActivityList } from './side/ActivityList';
@@ -56,10 +58,17 @@ export function CockpitScreen() {
     onPrintLabel: ops.onPrintLabel,
     printEnabled: () => useSettingsStore.getState().printEnabled,
   });
+  const onScan = useRoundHandOff({
+    round: state.round,
+    overlayShown: () => current.current.dialog === 'success',
+    endOverlay: ops.dismissSuccess,
+    startOver: ops.startOver,
+    applyScan: (code) => void handleScan(code),
+  });
   scanner.useScanner({
     onScan: (code) => {
       scanner.recordScan(code);
-      void handleScan(code);
+      onScan(code);
     },
     enabled: true,
   });

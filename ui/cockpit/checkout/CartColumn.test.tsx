@@ -45,12 +45,18 @@ describe('CartColumn', () => {
     expect(screen.getByText('Panier vide — scannez ou recherchez un article')).toBeInTheDocument();
   });
 
-  it('changes and removes the addressed line, never below 1', () => {
+  it('changes and removes the addressed line, never below 1, and a unit never above 1', () => {
     const { onUpdateQuantity, onRemove } = show([drill, radio]);
     expect(screen.getByRole('button', { name: 'Quantity for Radio · SN9 −' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Quantity for Radio · SN9 +' })).toBeDisabled();
+    const unitField = screen.getByRole('textbox', { name: 'Quantity for Radio · SN9' });
+    fireEvent.change(unitField, { target: { value: '2' } });
+    fireEvent.blur(unitField);
+    expect(unitField).toHaveValue('1');
+    expect(onUpdateQuantity).not.toHaveBeenCalled();
 
-    fireEvent.click(screen.getByRole('button', { name: 'Quantity for Radio · SN9 +' }));
-    expect(onUpdateQuantity).toHaveBeenLastCalledWith(5, 2, 8);
+    fireEvent.click(screen.getByRole('button', { name: 'Quantity for Perceuse +' }));
+    expect(onUpdateQuantity).toHaveBeenLastCalledWith(1, 4, undefined);
 
     const field = screen.getByRole('textbox', { name: 'Quantity for Perceuse' });
     fireEvent.change(field, { target: { value: '0' } });
@@ -82,10 +88,18 @@ describe('ValidateBar', () => {
     [true, true, false],
   ])('with canCheckout %s and pending %s the button is enabled: %s', (canCheckout, isPending, enabled) => {
     const onValidate = vi.fn();
-    render(<ValidateBar kind="rental" autoSplit cart={[drill]} canCheckout={canCheckout} isPending={isPending} onValidate={onValidate} />);
+    render(<ValidateBar kind="rental" autoSplit cart={[tape]} canCheckout={canCheckout} isPending={isPending} onValidate={onValidate} />);
     const button = screen.getByRole('button', { name: "✓ VALIDER L'EMPRUNT" });
     fireEvent.click(button);
     expect(button.hasAttribute('disabled')).toBe(!enabled);
     expect(onValidate).toHaveBeenCalledTimes(enabled ? 1 : 0);
+  });
+
+  it.each<[string, CartLine[], string | null]>([
+    ['every line within its stock', [tape, gloves], null],
+    ['lines above their stock, named', [drill, tape, radio], 'Stock insuffisant : Perceuse, Radio · SN9'],
+  ])('with %s, says which lines keep it from validating', (_, cart, reason) => {
+    render(<ValidateBar kind="sale" autoSplit cart={cart} canCheckout={reason === null} isPending={false} onValidate={() => {}} />);
+    expect(screen.queryByText(/^Stock insuffisant/)?.textContent ?? null).toBe(reason);
   });
 });

@@ -3,7 +3,7 @@ import { ShoppingCart, X } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { QuantityStepper } from '../../core/components/QuantityStepper';
 import type { CartLine } from '../flowTypes';
-import { lineKey } from './cart';
+import { isUnitLine, lineKey } from './cart';
 import { KindBadge } from './KindBadge';
 
 interface CartColumnProps {
@@ -78,6 +78,7 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
         <QuantityStepper
           value={line.quantity}
           min={1}
+          max={isUnitLine(line) ? 1 : undefined}
           label={t('checkout.quantityFor', { name, defaultValue: 'Quantity for {{name}}' })}
           onChange={(quantity) => onUpdateQuantity(itemId, quantity, variantId)}
         />

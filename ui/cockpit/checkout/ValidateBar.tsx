@@ -1,8 +1,10 @@
-// The bottom of the checkout panel: the split hint for a mixed rental cart, and the validate button.
+// The bottom of the checkout panel: the split hint for a mixed rental cart, the validate button,
+// and what keeps it disabled when lines ask for more than is available.
 import { Loader2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { SlowServerNote } from '../../core/components/SlowServerNote';
 import type { CartLine, CheckoutKind } from '../flowTypes';
+import { linesOverStock } from './cart';
 
 interface ValidateBarProps {
   kind: CheckoutKind;
@@ -20,6 +22,7 @@ export function ValidateBar({ kind, autoSplit, cart, canCheckout, isPending, onV
   const consumableCount = cart.filter((line) => line.is_consumable).length;
   const rentalCount = cart.length - consumableCount;
   const showHint = kind === 'rental' && autoSplit && rentalCount > 0 && consumableCount > 0;
+  const short = linesOverStock(cart);
   return (
     <div className="flex flex-col gap-2">
       {showHint && (
@@ -35,6 +38,11 @@ export function ValidateBar({ kind, autoSplit, cart, canCheckout, isPending, onV
         {t('checkout.validateCheckout')}
         <SlowServerNote active={isPending} />
       </button>
+      {short.length > 0 && (
+        <p className="text-center text-sm font-medium text-red-600">
+          {t('checkout.insufficientStockFor', { names: short.map((line) => line.name).join(', ') })}
+        </p>
+      )}
     </div>
   );
 }

@@ -23,7 +23,7 @@ describe('addToCart', () => {
   it.each([
     ['the same item twice', [drill, drill], [['1:base', 2]]],
     ['an item and one of its units', [drill, drillUnit], [['1:base', 1], ['1:7', 1]]],
-    ['the same unit twice', [drillUnit, drillUnit], [['1:7', 2]]],
+    ['the same unit twice: a unit is one', [drillUnit, drillUnit], [['1:7', 1]]],
     ['a null variant id counts as none', [drill, { ...drill, item_variant_id: null }], [['1:base', 2]]],
     ['lines keep the order first added', [tape, drill, tape], [['3:base', 2], ['1:base', 1]]],
   ])('%s', (_, candidates, expected) => {
@@ -58,11 +58,12 @@ describe('updateQuantity and removeLine', () => {
   const cart = fill(drill, drillUnit, tape);
 
   it.each([
-    [5, 5],
-    [0, 1],
-    [-3, 1],
-  ])('sets the quantity %i as %i on the addressed line only', (quantity, expected) => {
-    expect(updateQuantity(cart, 1, quantity, 7).map((line) => line.quantity)).toEqual([1, expected, 1]);
+    [5, 5, 1],
+    [0, 1, 1],
+    [-3, 1, 1],
+  ])('sets the quantity %i as %i on an item line and %i on a unit line', (quantity, onItem, onUnit) => {
+    expect(updateQuantity(cart, 3, quantity).map((line) => line.quantity)).toEqual([1, 1, onItem]);
+    expect(updateQuantity(cart, 1, quantity, 7).map((line) => line.quantity)).toEqual([1, onUnit, 1]);
   });
 
   it('addresses the base line when no variant id is given', () => {

@@ -10,16 +10,27 @@ function keyOf(line: CartLine): string {
   return lineKey(line.item_id, line.item_variant_id);
 }
 
+/** A serialised unit is one thing: its line's quantity is 1, whatever is asked. */
+export function isUnitLine(line: CartLine): boolean {
+  return line.item_variant_id != null;
+}
+
+/** The lines asking for more than their available quantity; no checkout takes them. */
+export function linesOverStock(cart: readonly CartLine[]): CartLine[] {
+  return cart.filter((line) => line.quantity > line.available_quantity);
+}
+
 /**
- * Adds one unit of `candidate`: a line already in the cart grows by 1 and keeps everything else
- * it had; otherwise a line of quantity 1 is appended. A candidate without any id is ignored.
+ * Adds one unit of `candidate`: an item's line already in the cart grows by 1 (a unit's stays at
+ * 1) and keeps everything else it had; otherwise a line of quantity 1 is appended. A candidate
+ * without any id is ignored.
  */
 export function addToCart(cart: CartLine[], candidate: AddCandidate): CartLine[] {
   const itemId = candidate.item_id ?? candidate.id;
   if (itemId === undefined) return cart;
   const key = lineKey(itemId, candidate.item_variant_id);
   if (cart.some((line) => keyOf(line) === key)) {
-    return cart.map((line) => (keyOf(line) === key ? { ...line, quantity: line.quantity + 1 } : line));
+    return cart.map((line) => (keyOf(line) === key && !isUnitLine(line) ? { ...line, quantity: line.quantity + 1 } : line));
   }
   const line: CartLine = {
     item_id: itemId,
@@ -35,12 +46,12 @@ export function addToCart(cart: CartLine[], candidate: AddCandidate): CartLine[]
   return [...cart, line];
 }
 
-/** Sets a line's quantity, never below 1. */
+/** Sets a line's quantity, never below 1, and a unit's never above 1. */
 export function updateQuantity(cart: CartLine[], itemId: number, quantity: number, variantId?: number): CartLine[] {
   if (!Number.isFinite(quantity)) return cart;
   const key = lineKey(itemId, variantId);
   const next = Math.max(1, Math.trunc(quantity));
-  return cart.map((line) => (keyOf(line) === key ? { ...line, quantity: next } : line));
+  return cart.map((line) => (keyOf(line) === key ? { ...line, quantity: isUnitLine(line) ? 1 : next } : line));
 }
 
 export function removeLine(cart: CartLine[], itemId: number, variantId?: number): CartLine[] {

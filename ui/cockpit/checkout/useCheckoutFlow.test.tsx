@@ -131,6 +131,8 @@ describe('a submission the server accepts', () => {
     ['a rental without renter', { selectedRenter: null }, [drill], false],
     ['an empty cart', {}, [], false],
     ['a rental with a renter', {}, [drill], true],
+    ['a line at its availability', { kind: 'sale' as const, selectedRenter: null }, [drill, drill], true],
+    ['a line above its availability', { kind: 'sale' as const, selectedRenter: null }, [drill, drill, drill], false],
     ['a consumption without renter', { kind: 'consumption' as const, selectedRenter: null }, [tape], true],
   ])('can check out %s', (_, overrides, candidates, expected) => {
     expect(setUp(overrides, ...candidates).result.current.canCheckout).toBe(expected);

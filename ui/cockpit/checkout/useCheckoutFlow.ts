@@ -14,7 +14,7 @@ import { useSettingsStore } from '../../core/stores/settingsStore';
 import type { AddCandidate, CartLine, CheckoutFlow, CheckoutFlowOptions, CheckoutKind, CockpitRenter } from '../flowTypes';
 import { useItemSearch } from '../search/useItemSearch';
 import { useCockpitServices } from '../services';
-import { addToCart as addLine, removeLine, updateQuantity } from './cart';
+import { addToCart as addLine, linesOverStock, removeLine, updateQuantity } from './cart';
 import { planFor, type CheckoutPlan } from './movementPlan';
 import { movementSummary } from './writeSummary';
 
@@ -155,7 +155,7 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
     addToCart,
     handleUpdateQuantity,
     handleRemoveItem,
-    canCheckout: cart.length > 0 && (kind !== 'rental' || selectedRenter !== null),
+    canCheckout: cart.length > 0 && linesOverStock(cart).length === 0 && (kind !== 'rental' || selectedRenter !== null),
     rentalMutation: { mutate: submit, isPending: mutation.isPending },
     reset,
     scanSearch,

@@ -41,6 +41,10 @@ const RESULTS = {
   'held, no stock': result({ item: item(0), movement: RENTAL, renter: LEA }),
   'held, no item': result({ movement: RENTAL, renter: LEA }),
   'unit, not held': result({ item: item(1), variant: unit(true) }),
+  // Other units of its item still in stock: the unit in hand is still the one out.
+  'held unit, item in stock': result({ item: item(2), variant: unit(false), movement: RENTAL, renter: LEA }),
+  'held unit, no stock': result({ item: item(0), variant: unit(false), movement: RENTAL, renter: LEA }),
+  'held unit, said available': result({ item: item(1), variant: unit(true), movement: RENTAL, renter: LEA }),
   'item, not held': result({ item: item(3) }),
   'found, nothing usable': result({}),
   "a volunteer's label": result({ type: 'renter', renter: ZOE }),
@@ -52,6 +56,7 @@ function summary(decision: ScanDecision): string {
     case 'add':
       return `add ${decision.labelType}${decision.switchToRental ? ', to rental' : ''}`;
     case 'select-holder':
+      return `${decision.kind} ${decision.renter.id}${decision.rentalId === null ? '' : `, opens ${decision.rentalId}`}`;
     case 'select-renter':
       return `${decision.kind} ${decision.renter.id}`;
     default:
@@ -66,6 +71,9 @@ const TABLE: [keyof typeof RESULTS, string, string, string][] = [
   ['held, no stock', 'select-holder 6', 'select-holder 6', 'select-holder 6'],
   ['held, no item', 'select-holder 6', 'select-holder 6', 'select-holder 6'],
   ['unit, not held', 'add variant, to rental', 'add variant, to rental', 'add variant, to rental'],
+  ['held unit, item in stock', 'select-holder 6, opens 5002', 'select-holder 6, opens 5002', 'select-holder 6, opens 5002'],
+  ['held unit, no stock', 'select-holder 6, opens 5002', 'select-holder 6, opens 5002', 'select-holder 6, opens 5002'],
+  ['held unit, said available', 'select-holder 6, opens 5002', 'select-holder 6, opens 5002', 'select-holder 6, opens 5002'],
   ['item, not held', 'add item, to rental', 'add item, to rental', 'add item, to rental'],
   ['found, nothing usable', 'nothing', 'nothing', 'nothing'],
   ["a volunteer's label", 'select-renter 4', 'select-renter 4', 'select-renter 4'],
@@ -122,6 +130,7 @@ describe('decideScan', () => {
       renter: { id: 6, uuid: 'r6', name: 'Léa Rochat', phone: '+41 79 000 00 06' },
       alsoHeldBy: ['Tom (2)', 'Zoé (1)'],
       itemName: 'Radio DP1400',
+      rentalId: null,
     });
     expect(decideScan(RESULTS['held, no item'], 'return')).toMatchObject({ alsoHeldBy: null, itemName: 'Article' });
   });

@@ -7,8 +7,12 @@ import type { CockpitMode } from '../modes';
 
 export type ScanDecision =
   | { kind: 'unknown' }
-  /** The thing is out on a rental and cannot be lent again here: serve its holder's return. */
-  | { kind: 'select-holder'; renter: CockpitRenter; alsoHeldBy: string[] | null; itemName: string }
+  /**
+   * The thing is out on a rental and cannot be lent again here: serve its holder's return.
+   * `rentalId` is the rental to open: a unit's own; null for an item, which its holder may have on
+   * several rentals.
+   */
+  | { kind: 'select-holder'; renter: CockpitRenter; alsoHeldBy: string[] | null; itemName: string; rentalId: number | null }
   /** A volunteer's own label. */
   | { kind: 'select-renter'; renter: CockpitRenter }
   | { kind: 'add'; candidate: AddCandidate; labelType: 'item' | 'variant'; switchToRental: boolean }
@@ -59,16 +63,19 @@ export function decideScan(result: ScanResult, mode: CockpitMode): ScanDecision 
   const held = Boolean(movement && renter);
   const inStock = Boolean(item && item.available_quantity > 0);
 
-  // Still in stock at a rental: lent again from the remaining stock, the holder left out of it.
-  if (held && mode === 'rental' && inStock && item) {
+  // An item still in stock at a rental is lent again from the remaining stock, the holder left out
+  // of it. A unit stands for itself only: in hand while out on a rental, it is coming back,
+  // whatever the mode and whoever is served.
+  if (held && !variant && mode === 'rental' && inStock && item) {
     return { kind: 'add', candidate: itemCandidate(item), labelType: 'item', switchToRental: false };
   }
-  if (held && renter) {
+  if (movement && renter) {
     return {
       kind: 'select-holder',
       renter: asCockpitRenter(renter),
       alsoHeldBy: otherHolders(result, renter.id),
       itemName: item?.name ?? UNNAMED_ITEM,
+      rentalId: variant ? movement.id : null,
     };
   }
   if (variant && item) {

@@ -1,18 +1,24 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, renderHook } from '@testing-library/react';
 import { AxiosError, AxiosHeaders } from 'axios';
-import type { ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { toast } from 'sonner';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { OpenRental } from '../../core/api/operations/getOpenRentals';
+import { getRenterOpenRentals } from '../../core/api/operations/getRenterOpenRentals';
 import { scanCode, type ScanResult } from '../../core/api/operations/scanCode';
 import type { Item, Movement, Renter, Variant } from '../../core/api/types';
 import { initI18n } from '../../core/i18n';
+import type { CockpitRenter } from '../flowTypes';
 import type { CockpitMode } from '../modes';
+import { useReturnFlow } from '../returns/useReturnFlow';
 import { fakeCockpitServices } from '../testing/fakeServices';
 import { useScanDispatch, type ScanDispatchDeps } from './useScanDispatch';
 
 initI18n('fr');
 
 vi.mock('../../core/api/operations/scanCode', () => ({ scanCode: vi.fn() }));
+vi.mock('../../core/api/operations/getRenterOpenRentals', () => ({ getRenterOpenRentals: vi.fn() }));
 vi.mock('sonner', () => ({ toast: { success: vi.fn(), warning: vi.fn(), error: vi.fn(), info: vi.fn(), getToasts: vi.fn(() => []) } }));
 
 const LEA: Renter = { id: 6, uuid: 'r6', name: 'Léa Rochat' };
@@ -54,14 +60,19 @@ function makeDeps(mode: CockpitMode): ScanDispatchDeps {
         await Promise.resolve();
         log.push(`load ${id}`);
       },
+      handleSelectRental: (rental) => log.push(`open ${rental.id}`),
     },
     onPrintLabel: (target) => log.push(`print ${JSON.stringify(target)}`),
     printEnabled: () => printEnabled,
   };
 }
 
+function wrapper({ children }: { children: ReactNode }) {
+  const [client] = useState(() => new QueryClient({ defaultOptions: { queries: { retry: false } } }));
+  return <QueryClientProvider client={client}>{fake.wrap(children)}</QueryClientProvider>;
+}
+
 function renderDispatch(mode: CockpitMode) {
-  const wrapper = ({ children }: { children: ReactNode }) => fake.wrap(children);
   return renderHook(({ deps }) => useScanDispatch(deps), { wrapper, initialProps: { deps: makeDeps(mode) } });
 }
 
@@ -166,5 +177,75 @@ describe('useScanDispatch', () => {
       await done;
     });
     expect(log).toEqual(['cart Radio -', 'tone added', 'success Radio ajouté au panier']);
+  });
+});
+
+describe('a unit in hand that the records say is out on a rental', () => {
+  const openRental = (id: number, renter: Renter): OpenRental => ({
+    id,
+    status: 'ongoing',
+    note: null,
+    expected_return_at: null,
+    created_at: '2026-12-10T09:00:00Z',
+    renter,
+    items: [{ item_id: 104, name: `Radio — ${id}`, quantity: 1, returned_quantity: 0, lost_quantity: 0, is_consumable: false }],
+  });
+  const ZOE_RENTALS = [openRental(5003, ZOE), openRental(5004, ZOE)];
+  const LEA_RENTAL = openRental(5010, LEA);
+  // RAD-003, out with Zoé on rental 5004, while other units of its item are in stock.
+  const HELD_UNIT = result({
+    item: RADIO,
+    variant: { ...UNIT, id: 403, code: 'RAD-003', is_available: false },
+    movement: { id: 5004 } as Movement,
+    renter: ZOE,
+  });
+
+  /** The dispatch with the real return flow, and the renter and mode it sets. */
+  function useCounter(initialMode: CockpitMode, initialRenter: CockpitRenter | null) {
+    const [renter, selectRenter] = useState(initialRenter);
+    const [mode, setTab] = useState(initialMode);
+    const modeNow = useRef(mode);
+    modeNow.current = mode;
+    const returns = useReturnFlow({ selectedRenter: renter, onSuccess: () => {} });
+    const scan = useScanDispatch({
+      getMode: () => modeNow.current,
+      setTab,
+      selectRenter,
+      addToCart: (candidate) => log.push(`cart ${candidate.name} ${candidate.item_variant_id ?? '-'}`),
+      returns,
+      onPrintLabel: () => {},
+      printEnabled: () => false,
+    });
+    return { renter, mode, returns, scan };
+  }
+
+  beforeEach(() => {
+    vi.mocked(getRenterOpenRentals).mockImplementation(async (id) => (id === ZOE.id ? ZOE_RENTALS : [LEA_RENTAL]));
+    vi.mocked(scanCode).mockResolvedValue(HELD_UNIT);
+  });
+
+  // Who is served before the scan, with the rental open then.
+  const SERVED: [string, Renter | null, number | null][] = [
+    ['nobody served', null, null],
+    ['another renter served', LEA, 5010],
+    ['its holder served on another rental', ZOE, 5003],
+  ];
+  const CASES = SERVED.flatMap(([who, before, opened]) =>
+    (['rental', 'sale', 'return'] as const).map((mode) => [who, mode, before, opened] as const),
+  );
+
+  it.each(CASES)('%s, in %s mode: its holder served, its rental open, nothing in the cart', async (_, mode, before, opened) => {
+    const view = renderHook(() => useCounter(mode, before), { wrapper });
+    if (before) {
+      await act(() => view.result.current.returns.loadRentals(before.id));
+      act(() => view.result.current.returns.handleSelectRental((before === ZOE ? ZOE_RENTALS : [LEA_RENTAL]).find((r) => r.id === opened)!));
+    }
+    expect(view.result.current.returns.selectedRental?.id ?? null).toBe(opened);
+
+    await act(() => view.result.current.scan('RAD-003'));
+    const { renter, mode: after, returns } = view.result.current;
+    expect([renter?.name, after, returns.rentals.map((r) => r.id), returns.selectedRental?.id]).toEqual([ZOE.name, 'return', [5003, 5004], 5004]);
+    expect(returns.returnStates.map((line) => line.name)).toEqual(['Radio — 5004']);
+    expect(log).toEqual(['tone success', 'info Radio — emprunté par Zoé']);
   });
 });

@@ -1,10 +1,13 @@
 // The cockpit's handling of one scanned or typed code: ask the server what it is, then serve its
 // holder's return, select the volunteer, or put it in the cart, with a tone and a toast.
+import { useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { errorText } from '../../core/api/errors';
+import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { scanCode } from '../../core/api/operations/scanCode';
+import { RENTER_RENTALS_KEY } from '../../core/api/serverFreshness';
 import { useFeedbackToast } from '../../core/layout/feedbackToast';
 import type { LabelTarget } from '../../core/lib/labelTarget';
 import type { AddCandidate, CockpitRenter, ReturnFlow } from '../flowTypes';
@@ -17,13 +20,23 @@ export interface ScanDispatchDeps {
   setTab: (mode: CockpitMode) => void;
   selectRenter: (renter: CockpitRenter) => void;
   addToCart: (candidate: AddCandidate) => void;
-  returns: Pick<ReturnFlow, 'reset' | 'loadRentals'>;
+  returns: Pick<ReturnFlow, 'reset' | 'loadRentals' | 'handleSelectRental'>;
   onPrintLabel: (target: LabelTarget) => void;
   printEnabled: () => boolean;
 }
 
 /** Long enough to read a list of names. */
 const ALSO_HELD_BY_DURATION_MS = 6000;
+
+/**
+ * The rental `rentalId` in the renter's list as a load fetched it at `since` or later; null when
+ * no such list holds it (the load failed, or the rental is no longer open).
+ */
+function loadedRental(client: QueryClient, renterId: number, rentalId: number, since: number): OpenRental | null {
+  const loaded = client.getQueryState<OpenRental[]>([...RENTER_RENTALS_KEY, renterId]);
+  if (!loaded || loaded.dataUpdatedAt < since) return null;
+  return loaded.data?.find((rental) => rental.id === rentalId) ?? null;
+}
 
 /**
  * The dispatch, stable across renders. It completes once every step is done, reports its own
@@ -35,11 +48,14 @@ export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promi
   const { tones } = useScannerPort();
   // One toast for the scans' outcomes, taken over by each new one while it is on screen.
   const feedback = useFeedbackToast();
-  const latest = useRef({ deps, t, tones, feedback });
-  latest.current = { deps, t, tones, feedback };
+  const queryClient = useQueryClient();
+  const latest = useRef({ deps, t, tones, feedback, queryClient });
+  latest.current = { deps, t, tones, feedback, queryClient };
+  // Counts the dispatches that chose whom to serve: a rental is opened only by the latest of them.
+  const served = useRef(0);
 
   return useCallback(async (code: string): Promise<void> => {
-    const { deps: d, t: tr, tones: sound, feedback: show } = latest.current;
+    const { deps: d, t: tr, tones: sound, feedback: show, queryClient: client } = latest.current;
     const mode = d.getMode();
     try {
       const decision = decideScan(await scanCode(code), mode);
@@ -49,11 +65,15 @@ export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promi
           show('warning', tr('scan.unknownCode', { code }));
           return;
         case 'select-holder': {
-          const { renter, alsoHeldBy, itemName } = decision;
+          const { renter, alsoHeldBy, itemName, rentalId } = decision;
+          const turn = ++served.current;
           d.selectRenter(renter);
           d.returns.reset();
           d.setTab('return');
+          const asked = Date.now();
           await d.returns.loadRentals(renter.id);
+          const rental = rentalId === null || turn !== served.current ? null : loadedRental(client, renter.id, rentalId, asked);
+          if (rental) d.returns.handleSelectRental(rental);
           sound.success();
           if (alsoHeldBy) {
             // No table has this text: its English default shows in every language.
@@ -69,6 +89,7 @@ export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promi
           return;
         }
         case 'select-renter':
+          served.current += 1;
           d.selectRenter(decision.renter);
           d.returns.reset();
           await d.returns.loadRentals(decision.renter.id);

@@ -2,6 +2,7 @@
 // or Space, or by itself after 3 s; whichever comes first dismisses it, once.
 import { CheckCircle2 } from 'lucide-react';
 import { useEffect, useRef } from 'react';
+import { isCharacterKey, scannerTimeoutFromSettings } from '../../core/lib/scannerKeys';
 
 export const SUCCESS_OVERLAY_MS = 3000;
 
@@ -14,6 +15,9 @@ interface SuccessOverlayProps {
 export function SuccessOverlay({ message, subMessage, onDismiss }: SuccessOverlayProps) {
   const box = useRef<HTMLDivElement>(null);
   const dismissed = useRef(false);
+  // When the last character key came. Keys that follow one within the scanner's gap limit are a
+  // scanner's burst: the scanner delivers that code to the screen, which ends the overlay itself.
+  const lastCharacterAt = useRef(Number.NEGATIVE_INFINITY);
   const latestOnDismiss = useRef(onDismiss);
   useEffect(() => {
     latestOnDismiss.current = onDismiss;
@@ -39,6 +43,9 @@ export function SuccessOverlay({ message, subMessage, onDismiss }: SuccessOverla
       tabIndex={-1}
       onClick={dismiss}
       onKeyDown={(event) => {
+        const inBurst = event.timeStamp - lastCharacterAt.current <= scannerTimeoutFromSettings();
+        if (isCharacterKey(event.key)) lastCharacterAt.current = event.timeStamp;
+        if (inBurst) return;
         if (event.key === 'Enter' || event.key === ' ') {
           event.preventDefault();
           dismiss();

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { cockpitOperations } from './cockpitOperations';
 import { cockpitReducer, INITIAL_COCKPIT_STATE, type CockpitAction, type CockpitState } from './cockpitState';
-import type { CockpitFlows } from './cockpitOperations';
+import type { CockpitFlows, CockpitOperations } from './cockpitOperations';
 
 const ANNA = { id: 1, uuid: 'r1', name: 'Anna', phone: '079' };
 const BEN = { id: 2, uuid: 'r2', name: 'Ben' };
@@ -64,13 +64,31 @@ describe('picking an open rental', () => {
 });
 
 describe('success overlay', () => {
-  it('dismissing closes it and starts over for the next person, once', () => {
+  const ITEM = { uuid: 'i1', name: 'Scie', code: 'S1', type: 'item' } as const;
+
+  it.each([
+    ['its dismissal, twice', (ops: CockpitOperations) => (ops.dismissSuccess(), ops.dismissSuccess()), null],
+    ['a print dialog opened above it', (ops: CockpitOperations) => ops.onPrintLabel(ITEM), 'print-label'],
+  ])('ended by %s, the round ends once: no renter, the mode kept', (_case, end, dialog) => {
     const h = harness({ selectedRenter: ANNA, activeTab: 'sale' });
     h.ops().onSuccess('Emprunt validé !', 'Pour Anna');
     expect(h.state()).toMatchObject({ dialog: 'success', successMessage: 'Emprunt validé !', successSubMessage: 'Pour Anna' });
+    end(h.ops());
     h.ops().dismissSuccess();
+    expect(h.state()).toMatchObject({ dialog, selectedRenter: null, activeTab: 'sale', round: 1 });
+  });
+
+  it('what leaves no overlay behind ends no round', () => {
+    const h = harness({ selectedRenter: ANNA });
+    h.ops().onPrintLabel(ITEM);
+    h.ops().closeDialog();
     h.ops().dismissSuccess();
-    expect(h.state()).toMatchObject({ dialog: null, selectedRenter: null, activeTab: 'sale' });
+    expect(h.state()).toMatchObject({ selectedRenter: ANNA, round: 0 });
+  });
+
+  it('starting over empties both flows', () => {
+    const h = harness();
+    h.ops().startOver();
     expect(h.calls).toEqual(['checkout.reset', 'returns.reset']);
   });
 });

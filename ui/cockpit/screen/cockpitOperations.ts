@@ -26,6 +26,8 @@ export interface CockpitOperations {
   setTab: (mode: CockpitMode) => void;
   onSuccess: (message: string, subMessage?: string) => void;
   dismissSuccess: () => void;
+  /** Empties the cart and the return editor: run once for each round the overlay's end closes. */
+  startOver: () => void;
   onPrintLabel: (target: LabelTarget) => void;
   onBatchPrint: () => void;
   closeDialog: () => void;
@@ -64,9 +66,8 @@ export function cockpitOperations(
     },
     setTab: (mode) => dispatch({ type: 'setTab', mode }),
     onSuccess: (message, subMessage = '') => dispatch({ type: 'showSuccess', message, subMessage }),
-    dismissSuccess: () => {
-      if (state.dialog !== 'success') return;
-      dispatch({ type: 'dismissSuccess' });
+    dismissSuccess: () => dispatch({ type: 'dismissSuccess' }),
+    startOver: () => {
       flows.checkout.reset();
       flows.returns.reset();
     },

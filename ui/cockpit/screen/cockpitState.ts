@@ -14,6 +14,11 @@ export interface CockpitState {
   successSubMessage: string;
   labelToPrint: LabelTarget | null;
   drawerOpen: boolean;
+  /**
+   * How many times the success overlay has ended. Each end starts the cockpit over for the next
+   * person: the renter here, the cart and the return editor by the screen when this grows.
+   */
+  round: number;
 }
 
 export const INITIAL_COCKPIT_STATE: CockpitState = {
@@ -24,6 +29,7 @@ export const INITIAL_COCKPIT_STATE: CockpitState = {
   successSubMessage: '',
   labelToPrint: null,
   drawerOpen: false,
+  round: 0,
 };
 
 export type CockpitAction =
@@ -37,7 +43,18 @@ export type CockpitAction =
   | { type: 'closeDialog' }
   | { type: 'setDrawer'; open: boolean };
 
+/**
+ * Whatever ends the success overlay (its own dismissal, a print dialog opened from a toast above
+ * it) ends the served person's round with it, so nothing done during the overlay can bring the
+ * recorded cart back to be validated again.
+ */
 export function cockpitReducer(state: CockpitState, action: CockpitAction): CockpitState {
+  const next = step(state, action);
+  if (state.dialog !== 'success' || next.dialog === 'success') return next;
+  return { ...next, selectedRenter: null, round: state.round + 1 };
+}
+
+function step(state: CockpitState, action: CockpitAction): CockpitState {
   switch (action.type) {
     case 'selectRenter':
       return { ...state, selectedRenter: action.renter };
@@ -49,7 +66,7 @@ export function cockpitReducer(state: CockpitState, action: CockpitAction): Cock
       return { ...state, dialog: 'success', successMessage: action.message, successSubMessage: action.subMessage };
     case 'dismissSuccess':
       // Only a shown overlay can be dismissed; a late second dismissal changes nothing.
-      return state.dialog === 'success' ? { ...state, dialog: null, selectedRenter: null } : state;
+      return state.dialog === 'success' ? { ...state, dialog: null } : state;
     case 'printLabel':
       return { ...state, dialog: 'print-label', labelToPrint: action.target };
     case 'batchPrint':

@@ -56,9 +56,12 @@ describe('NoMatchBox', () => {
   ])('$case → shown: $shown', ({ text, isSearching, results, shown }) => {
     const onCreate = vi.fn();
     render(<NoMatchBox text={text} isSearching={isSearching} results={results} onCreate={onCreate} />);
-    expect(screen.queryByText('Aucun outil trouvé pour « zz »') !== null).toBe(shown);
-    if (shown) {
-      fireEvent.click(screen.getByRole('button', { name: 'Créer un nouvel outil' }));
+    // Found by its button: the text names the query, which is not the same in every case.
+    const create = screen.queryByRole('button', { name: 'Créer un nouvel outil' });
+    expect(create !== null).toBe(shown);
+    if (create) {
+      expect(screen.getByText('Aucun outil trouvé pour « zz »')).toBeInTheDocument();
+      fireEvent.click(create);
       expect(onCreate).toHaveBeenCalledOnce();
     }
   });
