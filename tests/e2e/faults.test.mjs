@@ -115,6 +115,11 @@ const FLOWS = [
       await waitForText(session, 'Retourner 1 outil(s)');
     },
     press: ({ session }) => clickButton(session, 'Retourner 1 outil(s)'),
+    // A list that got no answer is held as it was sent: the operator sends it again as it is.
+    async pressAgain({ session }) {
+      const held = await session.execute('return document.body.innerText.includes("Envoyé, en attente de réponse");');
+      await clickButton(session, held ? 'Renvoyer' : 'Retourner 1 outil(s)');
+    },
     told: { done: ['success: 1 retournés, 0 en échec'] },
     afterTold: ({ session }) => waitForText(session, 'Scannez des outils pour les ajouter ici.'),
     applied: ({ server }, rental) => returnedOn(server, rental),
@@ -238,7 +243,7 @@ async function pressThroughFault(c, flow, fault, subject) {
       await flow.fill(c);
     }
     await session.execute(TAKE_TOLD);
-    await flow.press(c);
+    await (flow.pressAgain ?? flow.press)(c);
     await screenTells(session, toldFor(flow, DONE), 2 * CLIENT_TIMEOUT_MS);
     await flow.afterTold(c);
   }

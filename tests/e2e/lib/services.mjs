@@ -26,6 +26,9 @@ export async function until(check, what, timeoutMs = 30000) {
  */
 export async function startPrinting(command, args, { input = '', ready = () => true, stderr = 'inherit', ...options } = {}) {
   const child = spawn(command, args, { ...options, stdio: ['pipe', 'pipe', stderr] });
+  // A program that has ended, or closed its input, before taking it makes the pipe fail (EPIPE);
+  // that is for its exit to tell, never an uncaught error that brings the whole run down.
+  child.stdin.on('error', () => {});
   child.stdin.end(input);
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const lines = [];
@@ -133,6 +136,8 @@ export async function startHostService(script, args, name) {
   const child = spawn(join(ROOT, 'host/tests/commands', script), [...args, 'sh', '-c', `printf '%s\\n' "$${name}"; read _`], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
+  // Closing the input of a wrapper that has already ended fails with EPIPE: nothing to tell.
+  child.stdin.on('error', () => {});
   const exited = new Promise((resolve) => child.once('exit', resolve));
   const value = await new Promise((resolve, reject) => {
     createInterface({ input: child.stdout }).once('line', resolve);
