@@ -38,6 +38,8 @@ describe('useServerFreshness', () => {
     expect(await screen.findByText('answer 1')).toBeInTheDocument();
     act(() => useAppStateStore.setState({ isOnline: to }));
     await settle();
-    expect(screen.getByText(shown)).toBeInTheDocument();
+    // A refetch can take longer than one turn on a loaded machine: wait for what should show.
+    expect(await screen.findByText(shown)).toBeInTheDocument();
+    expect(fetchOpen).toHaveBeenCalledTimes(shown === 'answer 2' ? 2 : 1);
   });
 });
