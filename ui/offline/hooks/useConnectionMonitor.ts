@@ -9,6 +9,7 @@ import { useTranslation } from 'react-i18next';
 import { toast } from 'sonner';
 import { onServerAnswer } from '../../core/api/client';
 import { testConnection } from '../../core/api/operations/testConnection';
+import { OFFLINE_QUEUE_KEY } from '../../core/api/serverFreshness';
 import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
 import type { PendingWrite } from '../../core/lib/writeSummary';
@@ -145,7 +146,7 @@ export function useConnectionMonitor(): ConnectionMonitor {
     [sync],
   );
 
-  const refreshStats = useCallback(() => void client.invalidateQueries({ queryKey: ['offline-queue'] }), [client]);
+  const refreshStats = useCallback(() => void client.invalidateQueries({ queryKey: OFFLINE_QUEUE_KEY }), [client]);
 
   return {
     status: connectionStatus(isOnline, stats.pending),

@@ -21,21 +21,13 @@ export function useQueueClient(): QueryClient {
   return standaloneClient;
 }
 
-export const statsQuery = {
-  queryKey: STATS_QUERY_KEY,
-  queryFn: () => getOfflineQueueService().getStats(),
-  refetchInterval: QUEUE_READ_INTERVAL_MS,
-  refetchIntervalInBackground: true,
-  networkMode: 'always',
-} as const;
+/** A reading of the local queue: every 5 s, also in the background and without network. */
+function queueQuery<T>(queryKey: readonly string[], queryFn: () => Promise<T>) {
+  return { queryKey, queryFn, refetchInterval: QUEUE_READ_INTERVAL_MS, refetchIntervalInBackground: true, networkMode: 'always' } as const;
+}
 
-export const pendingQuery = {
-  queryKey: PENDING_QUERY_KEY,
-  queryFn: () => getOfflineQueueService().getPendingWrites(),
-  refetchInterval: QUEUE_READ_INTERVAL_MS,
-  refetchIntervalInBackground: true,
-  networkMode: 'always',
-} as const;
+export const statsQuery = queueQuery(STATS_QUERY_KEY, () => getOfflineQueueService().getStats());
+export const pendingQuery = queueQuery(PENDING_QUERY_KEY, () => getOfflineQueueService().getPendingWrites());
 
 export function useQueueStats(): QueueStats {
   return useQuery(statsQuery, useQueueClient()).data ?? EMPTY_STATS;
