@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -35,14 +37,15 @@ class CrashRecorderTest : public ::testing::Test {
 
   ProbeRun run_probe(const std::string& mode, const std::string& probe = CRASH_PROBE) {
     const auto err_file = tmp_ / "stderr.txt";
-    const std::string cmd = "ulimit -c 0; TMPDIR='" + tmp_.string() + "' '" + probe + "' " + mode + " 2>'" +
+    const std::string cmd = "ulimit -c 0; XDG_STATE_HOME='" + (tmp_ / "state").string() + "' '" + probe + "' " + mode + " 2>'" +
                             err_file.string() + "'";
     ProbeRun r;
     r.status = std::system(cmd.c_str());
     r.err = read(err_file);
     return r;
   }
-  std::string log() { return read(tmp_ / "kelvora-kiosk" / "panic.log"); }
+  fs::path folder() const { return tmp_ / "state" / "com.kelvora.kiosk"; }
+  std::string log() { return read(folder() / "panic.log"); }
   static std::string read(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
@@ -79,7 +82,7 @@ TEST_F(CrashRecorderTest, PayloadsOfEveryKind) {
   }};
   for (const auto& [mode, payload] : cases) {
     SCOPED_TRACE(mode);
-    fs::remove_all(tmp_ / "kelvora-kiosk");
+    fs::remove_all(folder());
     auto run = run_probe(mode);
     EXPECT_TRUE(WIFSIGNALED(run.status) || WEXITSTATUS(run.status) != 0);
     const std::string text = log();
@@ -117,7 +120,7 @@ TEST_F(CrashRecorderTest, FaultIsRecordedWithoutTheAllocator) {
 TEST_F(CrashRecorderTest, StackOverflowOnAFacilityThreadIsRecorded) {
   for (const char* mode : {"sql", "http"}) {
     SCOPED_TRACE(mode);
-    fs::remove_all(tmp_ / "kelvora-kiosk");
+    fs::remove_all(folder());
     auto run = run_probe(mode, WORKER_CRASH_PROBE);
     EXPECT_TRUE(ended_by_signal(run.status, SIGSEGV)) << run.status << "\n" << run.err;
     const std::string text = log();
@@ -148,9 +151,63 @@ TEST_F(CrashRecorderTest, TwoFailuresAppendTwoRecords) {
   EXPECT_NE(text.find("payload: expectation violated", second), std::string::npos);
 }
 
+TEST_F(CrashRecorderTest, TheLogIsPrivateToTheUser) {
+  run_probe("fatal");
+  ASSERT_FALSE(log().empty());
+  EXPECT_EQ(fs::status(folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder() / "panic.log").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Whatever another local user plants where the log goes, no record lands in another file: the
+// record goes to standard error only.
+TEST_F(CrashRecorderTest, PlantedLinksAndForeignFoldersAreNotWrittenThrough) {
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& folder, const fs::path& victim);
+  };
+  const Case cases[] = {
+      {"log is a link", [](const fs::path& folder, const fs::path& victim) {
+         fs::create_directories(folder);
+         fs::create_symlink(victim, folder / "panic.log");
+       }},
+      {"folder is a link", [](const fs::path& folder, const fs::path& victim) {
+         fs::create_directories(folder.parent_path());
+         fs::create_directories(victim.parent_path() / "elsewhere");
+         fs::create_symlink(victim.parent_path() / "elsewhere", folder);
+       }},
+      {"log is a fifo", [](const fs::path& folder, const fs::path&) {
+         fs::create_directories(folder);
+         ASSERT_EQ(::mkfifo((folder / "panic.log").c_str(), 0666), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_);
+    fs::create_directories(tmp_);
+    const auto victim = tmp_ / "victim.db";
+    std::ofstream(victim) << "precious";
+    c.plant(folder(), victim);
+    auto run = run_probe("fatal");
+    EXPECT_EQ(read(victim), "precious");
+    EXPECT_FALSE(fs::exists(tmp_ / "elsewhere" / "panic.log"));
+    EXPECT_NE(run.err.find("payload: expectation violated"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(CrashRecorderTest, AFolderOfAnotherUserIsNotWrittenInto) {
+  fs::create_directories(folder());
+  fs::permissions(folder(), fs::perms::all);
+  if (::chown(folder().c_str(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to give the folder away";
+  auto run = run_probe("fatal");
+  EXPECT_FALSE(fs::exists(folder() / "panic.log"));
+  EXPECT_NE(run.err.find("payload: expectation violated"), std::string::npos) << run.err;
+}
+
 TEST_F(CrashRecorderTest, UnwritableFolderStillReportsOnStderr) {
   // A file where the folder should be: the log cannot be opened.
-  std::ofstream(tmp_ / "kelvora-kiosk") << "not a folder";
+  fs::create_directories(folder().parent_path());
+  std::ofstream(folder()) << "not a folder";
   auto run = run_probe("fatal");
   EXPECT_TRUE(WIFSIGNALED(run.status) || WEXITSTATUS(run.status) != 0);
   EXPECT_NE(run.err.find("=== Kelvora kiosk panic @ epoch="), std::string::npos) << run.err;

@@ -132,7 +132,7 @@ describe('the installed program', () => {
         env: { ...process.env, TMPDIR: tmp, HOME: tmp, XDG_DATA_HOME: join(tmp, 'data'), XDG_CACHE_HOME: join(tmp, 'cache') },
         stdio: 'ignore',
       });
-      const log = join(tmp, 'kelvora-kiosk/panic.log');
+      const log = join(tmp, '.local/state/com.kelvora.kiosk/panic.log');
       const record = existsSync(log) ? readFileSync(log, 'utf8') : '';
       rmSync(tmp, { recursive: true, force: true });
       assert.match(record, /=== Kelvora kiosk panic @ epoch=\d+ ===/, 'no crash record');

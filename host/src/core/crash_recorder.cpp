@@ -36,7 +36,7 @@ std::array<struct sigaction, kFatalSignals.size()> g_previous_actions{};
 
 // Where records go, fixed at install(): no allocation and no environment lookup afterwards.
 char g_folder[PATH_MAX] = {};
-char g_log_file[PATH_MAX] = {};
+constexpr char g_log_name[] = "panic.log";
 
 // Set while this thread is recording, so the abort that follows a terminate record (or a
 // failure inside the recorder) does not write a second record. Initial-exec TLS: reading it
@@ -142,17 +142,41 @@ int write_frame(void* data, uintptr_t pc, const char* filename, int lineno, cons
   return 0;
 }
 
-// Creates the log folder and its missing parents. Async-signal-safe (mkdir only).
+// Creates the log folder and its missing parents, private to this user (a parent that exists
+// is left as it is). Async-signal-safe (mkdir only).
 void make_log_folder() noexcept {
   char path[PATH_MAX];
   std::memcpy(path, g_folder, sizeof path);
   for (char* p = path + 1; *p != '\0'; ++p) {
     if (*p != '/') continue;
     *p = '\0';
-    ::mkdir(path, 0755);
+    ::mkdir(path, 0700);
     *p = '/';
   }
-  ::mkdir(path, 0755);
+  ::mkdir(path, 0700);
+}
+
+// Opens the log for appending, or answers -1. The folder must be a real folder (not a link) of
+// this user that nobody else may write into, and the log a plain file of this user reached
+// without following a link: nobody else can then steer a record into another file.
+// Async-signal-safe (open, openat, fstat, fchmod, close).
+int open_log() noexcept {
+  make_log_folder();  // it may have been removed since start; a failure is ignored
+  const int dir = ::open(g_folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return -1;
+  struct stat st {};
+  int fd = -1;
+  if (::fstat(dir, &st) == 0 && st.st_uid == ::geteuid()) {
+    if ((st.st_mode & 077) != 0) ::fchmod(dir, 0700);  // ours: made private again
+    fd = ::openat(dir, g_log_name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                  0600);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::close(dir);
+  return fd;
 }
 
 struct Location {
@@ -172,11 +196,7 @@ void record(std::string_view payload, Location where, bool demangle) noexcept {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
 
-  int fd = -1;
-  if (g_log_file[0] != '\0') {
-    make_log_folder();  // it may have been removed since start; a failure is ignored
-    fd = ::open(g_log_file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  }
+  const int fd = g_folder[0] != '\0' ? open_log() : -1;
   Sink sink(fd, STDERR_FILENO);
   sink.put("\n=== Kelvora kiosk panic @ epoch=");
   sink.put_number(now.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(now.tv_sec));
@@ -289,11 +309,9 @@ void install() {
   // mapped memory of its own, so it is safe inside the fatal-signal handler.
   if (g_state == nullptr) g_state = backtrace_create_state(nullptr, /*threaded=*/1, on_error, nullptr);
 
-  const auto folder = temp_folder() / "kelvora-kiosk";
-  const auto file = folder / "panic.log";
-  if (file.native().size() < sizeof g_log_file) {
+  const auto folder = state_folder();
+  if (folder.native().size() < sizeof g_folder) {
     std::memcpy(g_folder, folder.c_str(), folder.native().size() + 1);
-    std::memcpy(g_log_file, file.c_str(), file.native().size() + 1);
     make_log_folder();  // a failure is ignored: records then go to standard error only
   }
 

@@ -11,8 +11,9 @@ namespace kelvora::crash {
 //
 // A record is, in this order: an empty line; "=== Kelvora kiosk panic @ epoch=<seconds> ===";
 // "location: <file>:<line>:<column>"; "payload: <message>"; "backtrace:" and one frame per
-// line; an empty line. It is appended to "<temp>/kelvora-kiosk/panic.log" and copied to
-// standard error.
+// line; an empty line. It is appended to "panic.log" in the application's private state folder
+// (state_folder(), kept across reboots) and copied to standard error. The folder is made 0700;
+// a folder or log that is a link, or that belongs to another user, is not written to.
 //
 // Everything the signal handler needs is prepared here: the log folder is created, its paths
 // are kept, the stack reader starts loading the debugging information (beside the start-up)

@@ -42,6 +42,12 @@ std::filesystem::path temp_folder() {
   return t.empty() ? std::filesystem::path("/tmp") : t;
 }
 
+std::filesystem::path state_folder() {
+  auto state = env_path("XDG_STATE_HOME");
+  if (state.empty()) state = home() / ".local" / "state";
+  return state / std::string(kAppId);
+}
+
 KnownFolders KnownFolders::from_environment() {
   auto data = env_path("XDG_DATA_HOME");
   if (data.empty()) data = home() / ".local" / "share";

@@ -18,7 +18,11 @@ struct KnownFolders {
   static KnownFolders from_environment();
 };
 
-// The user's temporary folder alone (the crash recorder needs nothing else).
+// The user's temporary folder alone.
 std::filesystem::path temp_folder();
+
+// The application's private state folder, $XDG_STATE_HOME/<app id> (by default
+// ~/.local/state/<app id>): the crash log, kept across reboots.
+std::filesystem::path state_folder();
 
 }  // namespace kelvora
