@@ -13,7 +13,6 @@ target_link_libraries(kelvora_command_logic PUBLIC kelvora_core)
 add_library(kelvora_commands STATIC
   platform/linux/files_posix.cpp
   src/commands/system_provisioning.cpp
-  platform/linux/launcher_gio.cpp
   platform/linux/native_commands_linux.cpp
   platform/linux/printers_cups.cpp
   platform/linux/process_gio.cpp

@@ -40,21 +40,13 @@ inline constexpr std::chrono::milliseconds kProgramTimeLimit{30000};
 Result<ProgramRun> run_program(const std::vector<std::string>& argv, ProgramOutput output,
                                std::chrono::milliseconds limit = kProgramTimeLimit);
 
-// --- printers and the default application ------------------------------------------------
+// --- printers ------------------------------------------------------------------------------
 
 // The printers the printing system knows, by name.
 class PrinterDirectory {
  public:
   virtual ~PrinterDirectory() = default;
   virtual Result<std::vector<std::string>> printer_names() = 0;
-};
-
-// Opens a file with the default application for its type. Returns as soon as the application
-// is started, never waiting for it to end; fails when none can be found or started.
-class FileLauncher {
- public:
-  virtual ~FileLauncher() = default;
-  virtual Result<Unit> open(const std::filesystem::path& file) = 0;
 };
 
 // --- credentials ---------------------------------------------------------------------------

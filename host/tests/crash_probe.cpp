@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
   if (mode == "throw-text") throw_text();
   if (mode == "throw-other") throw_other();
   if (mode == "fatal") kelvora::crash::fatal("expectation violated");
+  if (mode == "note") {
+    kelvora::crash::note("web process ended");
+    kelvora::crash::note("web process ended again");
+    return 0;
+  }
   if (mode == "segv") null_write();
   if (mode == "thread-throw") {
     std::thread([] { throw_text(); }).join();

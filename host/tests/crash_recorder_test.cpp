@@ -151,6 +151,17 @@ TEST_F(CrashRecorderTest, TwoFailuresAppendTwoRecords) {
   EXPECT_NE(text.find("payload: expectation violated", second), std::string::npos);
 }
 
+TEST_F(CrashRecorderTest, SurvivedEventsAreRecordedAndTheProgramGoesOn) {
+  auto run = run_probe("note");
+  EXPECT_EQ(run.status, 0);
+  const std::string text = log();
+  const auto second = text.find("\n\n=== Kelvora kiosk panic", 1);
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("location: [^\n]*crash_probe\\.cpp:[0-9]+:[1-9][0-9]*\npayload: web process ended\nbacktrace:\n")))
+      << text;
+  EXPECT_NE(text.find("payload: web process ended again", second), std::string::npos);
+}
+
 TEST_F(CrashRecorderTest, TheLogIsPrivateToTheUser) {
   run_probe("fatal");
   ASSERT_FALSE(log().empty());

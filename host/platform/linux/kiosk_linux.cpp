@@ -8,6 +8,8 @@
 #include "core/crash_recorder.h"
 #include "core/serial_worker.h"
 #include "facilities_linux.h"
+#include "label_print_view.h"
+#include "main_thread.h"
 #include "main_window.h"
 #include "native_commands_linux.h"
 #include "opener_linux.h"
@@ -24,9 +26,20 @@ int run_kiosk(int& argc, char**& argv, const StartOptions& options) {
   g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(&argc, &argv)) crash::fatal("cannot open the display for the main window");
 
+  // Label pages print in the kiosk's own view, made with the window; the printing command hands
+  // them over to the main thread. Declared first: the last thing to go.
+  std::unique_ptr<LabelPrintView> label_printer;
+  LinuxCommandOptions command_options;
+  command_options.print_page = [&label_printer](const std::filesystem::path& page) -> Result<Unit> {
+    post_to_main([&label_printer, page] {
+      if (label_printer) label_printer->print(page);
+    });
+    return ok();
+  };
+
   // Declared before the dispatcher, whose handlers use it, so that it outlives them; the window
   // comes after, as it sends the page's requests to the dispatcher.
-  LinuxNativeCommands commands(options.folders);
+  LinuxNativeCommands commands(options.folders, command_options);
   // The native commands wait on services outside the program (the printing system, the
   // credential vault, the default application), so their bodies run on background threads and
   // the window stays live meanwhile. Printing has a thread of its own: a printer server that
@@ -43,16 +56,17 @@ int run_kiosk(int& argc, char**& argv, const StartOptions& options) {
   };
   bridge::Dispatcher dispatcher;
 
-  // Registered in this order: the opener, the eight commands, then HTTP, SQL and the window's
-  // operations, which need the window and so follow its creation. Nothing reaches the
-  // dispatcher before show() loads the page.
-  register_opener(dispatcher);
+  // Registered in this order: the eight commands, then the opener, HTTP, SQL and the window's
+  // operations, which need the window (the opener asks it whether the counter is locked) and so
+  // follow its creation. Nothing reaches the dispatcher before show() loads the page.
   bridge::register_commands(dispatcher, commands, run_command);
   MainWindow window(options.folders, dispatcher, AssetStore(embedded_ui_assets()), options.automation);
+  register_opener(dispatcher, [&window] { return window.locked(); });
   register_facilities(dispatcher, window.window(), options.folders);
+  label_printer = std::make_unique<LabelPrintView>(window.window(), [&window] { return window.locked(); });
   window.show();
   gtk_main();
-  return 0;
+  return window.exit_code();
 }
 
 }  // namespace kelvora::platform

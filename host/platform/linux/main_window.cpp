@@ -2,8 +2,10 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bridge_scripts.h"
 #include "core/app_identity.h"
@@ -78,6 +80,12 @@ MainWindow::MainWindow(const KnownFolders& folders, const bridge::Dispatcher& di
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(view_, "run-file-chooser", G_CALLBACK(on_file_chooser), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsiveness), this);
+  g_signal_connect(context_.get(), "download-started", G_CALLBACK(on_download), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window_ == nullptr) crash::fatal("cannot create the main window");
@@ -89,9 +97,12 @@ MainWindow::MainWindow(const KnownFolders& folders, const bridge::Dispatcher& di
   gtk_window_set_role(GTK_WINDOW(window_), std::string(cfg.label).c_str());
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));  // the window owns the view
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+  lock_ = std::make_unique<CounterLock>(GTK_WINDOW(window_));
 }
 
 MainWindow::~MainWindow() {
+  if (unresponsive_timer_ != 0) g_source_remove(unresponsive_timer_);
+  if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -204,6 +215,113 @@ WebKitWebView* MainWindow::on_automation_create_view(WebKitAutomationSession*, g
 void MainWindow::on_view_close(WebKitWebView*, gpointer self_ptr) {
   auto* self = static_cast<MainWindow*>(self_ptr);
   if (self->window_ != nullptr) gtk_widget_destroy(self->window_);  // on_window_destroy clears it
+}
+
+gboolean MainWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+  return TRUE;  // the page's own print dialog is not offered: labels print through their command
+}
+
+namespace {
+
+// What the context menu keeps: editing the text under the pointer, nothing that opens, saves,
+// navigates or inspects.
+bool is_editing_action(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+gboolean MainWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                     gpointer) {
+  GList* items = webkit_context_menu_get_items(menu);
+  std::vector<WebKitContextMenuItem*> dropped;
+  for (GList* it = items; it != nullptr; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    if (!is_editing_action(webkit_context_menu_item_get_stock_action(item))) dropped.push_back(item);
+  }
+  for (auto* item : dropped) webkit_context_menu_remove(menu, item);
+  return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;  // TRUE: no menu at all
+}
+
+void MainWindow::on_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);  // the kiosk saves no file for the page
+}
+
+gboolean MainWindow::on_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (!self->locked()) return FALSE;  // GTK's file chooser
+  // A file chooser browses, renames and deletes files: not at a locked counter.
+  webkit_file_chooser_request_cancel(request);
+  return TRUE;
+}
+
+void MainWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                           gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      self->web_process_ended("the web process crashed; the page is loaded again");
+      break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      self->web_process_ended("the web process exceeded its memory limit; the page is loaded again");
+      break;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      self->web_process_ended("the web process stopped answering and was ended; the page is loaded again");
+      break;
+  }
+}
+
+void MainWindow::on_responsiveness(GObject*, GParamSpec*, gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  if (self->view_ == nullptr) return;
+  if (webkit_web_view_get_is_web_process_responsive(self->view_)) {
+    if (self->unresponsive_timer_ != 0) g_source_remove(self->unresponsive_timer_);
+    self->unresponsive_timer_ = 0;
+  } else if (self->unresponsive_timer_ == 0) {
+    self->unresponsive_timer_ =
+        g_timeout_add_seconds(static_cast<guint>(kWebProcessPatience.count()), on_unresponsive_too_long, self);
+  }
+}
+
+gboolean MainWindow::on_unresponsive_too_long(gpointer self_ptr) {
+  auto* self = static_cast<MainWindow*>(self_ptr);
+  self->unresponsive_timer_ = 0;
+  if (self->view_ != nullptr && !webkit_web_view_get_is_web_process_responsive(self->view_)) {
+    webkit_web_view_terminate_web_process(self->view_);  // reported by web-process-terminated
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void MainWindow::web_process_ended(const char* why) {
+  if (unresponsive_timer_ != 0) g_source_remove(unresponsive_timer_);
+  unresponsive_timer_ = 0;
+  crash::note(why);
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(web_process_ends_, [&](auto at) { return now - at >= kWebProcessWindow; });
+  web_process_ends_.push_back(now);
+  if (static_cast<int>(web_process_ends_.size()) >= kMaxWebProcessEnds) {
+    crash::note("the web process ended three times within a minute; the kiosk ends to be started afresh");
+    exit_code_ = 1;
+    if (window_ != nullptr) gtk_widget_destroy(window_);  // ends the event loop
+    return;
+  }
+  // Whatever the page held in memory is gone; what it stored (the queue) is read again.
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (uri != nullptr && is_embedded_origin(uri)) {
+    webkit_web_view_reload(view_);
+  } else {
+    webkit_web_view_load_uri(view_, std::string(kStartUrl).c_str());
+  }
 }
 
 }  // namespace kelvora::platform

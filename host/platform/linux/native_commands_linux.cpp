@@ -30,7 +30,8 @@ Result<std::string> LinuxNativeCommands::print_label_html(const std::string& htm
   if (auto made = make_private_folder(folder); !made.ok()) return fail(made.error());
   const auto page = folder / commands::kLabelPageName;
   if (auto written = write_file(page, commands::label_page_text(html)); !written.ok()) return fail(written.error());
-  if (auto opened = launcher_.open(page); !opened.ok()) return fail(opened.error());
+  if (!options_.print_page) return fail("No print view: the label page cannot be printed here");
+  if (auto handed = options_.print_page(page); !handed.ok()) return fail(handed.error());
   return page.string();
 }
 

@@ -7,7 +7,6 @@
 
 #include "bridge/commands.h"
 #include "core/known_folders.h"
-#include "launcher_gio.h"
 #include "platform/native_parts.h"
 #include "printers_cups.h"
 #include "secrets_libsecret.h"
@@ -19,10 +18,13 @@ struct LinuxCommandOptions {
   std::function<std::optional<std::filesystem::path>()> program_folder = platform::program_folder;
   // How long a credential command waits for the Secret Service.
   std::chrono::seconds secret_timeout{30};
+  // Hands a written label page to the kiosk's own print view (on the main thread) and returns
+  // at once. Unset: the page is written and the command fails, as no print view is there.
+  std::function<Result<Unit>(const std::filesystem::path&)> print_page;
 };
 
-// The eight native commands on Linux: CUPS for printers, GIO's default application as the
-// launcher, the Secret Service for credentials, XDG folders for the provisioning file. Label
+// The eight native commands on Linux: CUPS for printers, the kiosk's own print view for label
+// pages (no outside program), the Secret Service for credentials, XDG folders for the provisioning file. Label
 // files go to "<temp>/kelvora-labels". The printing commands may run on one thread while the
 // others run on another: the two groups share only what is fixed at construction.
 class LinuxNativeCommands final : public NativeCommands {
@@ -45,7 +47,6 @@ class LinuxNativeCommands final : public NativeCommands {
   KnownFolders folders_;
   LinuxCommandOptions options_;
   CupsPrinterDirectory printers_;
-  DefaultAppLauncher launcher_;
   LibsecretVault vault_;
 };
 

@@ -187,7 +187,7 @@ struct Location {
 
 // Writes one record (the layout of install()'s comment) to the log and to standard error.
 // Async-signal-safe when `demangle` is false: fixed paths, no allocation, write() only.
-void record(std::string_view payload, Location where, bool demangle) noexcept {
+void record(std::string_view payload, Location where, bool demangle, bool with_stack = true) noexcept {
   if (where.file == nullptr && g_state != nullptr) {
     FirstOwnFrame own;
     backtrace_full(g_state, 0, find_own_frame, on_error, &own);
@@ -214,7 +214,7 @@ void record(std::string_view payload, Location where, bool demangle) noexcept {
   sink.put(payload);
   sink.put("\nbacktrace:\n");
   FrameWriter frames{&sink, demangle};
-  if (g_state != nullptr) backtrace_full(g_state, 1, write_frame, on_error, &frames);
+  if (with_stack && g_state != nullptr) backtrace_full(g_state, 1, write_frame, on_error, &frames);
   sink.put("\n");
   sink.put_err_only("\n");
   if (fd >= 0) ::close(fd);
@@ -337,6 +337,12 @@ void fatal(std::string_view message, std::source_location where) {
     record(message, location, true);
   }
   std::abort();
+}
+
+void note(std::string_view message, std::source_location where) {
+  const Location location{where.file_name(), static_cast<unsigned>(where.line()),
+                          static_cast<unsigned>(where.column())};
+  record(message, location, true, /*with_stack=*/false);
 }
 
 }  // namespace kelvora::crash

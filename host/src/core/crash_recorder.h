@@ -41,6 +41,11 @@ class ThreadSignalStack {
 [[noreturn]] void fatal(std::string_view message,
                         std::source_location where = std::source_location::current());
 
+// Records an event the program survives (a web process that ended, say) in the same log and
+// layout, without a call stack (the caller's stack says nothing about the event, and reading the
+// debugging information for it would hold its memory for the rest of the run). Main thread.
+void note(std::string_view message, std::source_location where = std::source_location::current());
+
 // The payload of a failure whose message is not text.
 inline constexpr std::string_view kNonStringPayload = "<non-string panic payload>";
 

@@ -1,7 +1,6 @@
-// The commands that need no service: label files, the launcher, printer listing errors, the
-// provisioning file, and how outside programs are started. Outside programs are replaced by
-// small scripts found first in PATH; the default application for HTML files by a script of a
-// private desktop.
+// The commands that need no service: label files and their hand-over to the print view, printer
+// listing errors, the provisioning file, and how outside programs are started. Outside programs
+// are replaced by small scripts found first in PATH, in a private desktop.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -58,15 +57,14 @@ class LocalCommands : public ::testing::Test {
     fs::create_directories(folders_.app_data);
   }
 
-  ~LocalCommands() override {
-    // The default application outlives the command by design: end it with the test.
-    if (!browser_launched_) return;
-    if (const pid_t pid = wait_for_browser(); pid > 0) ::kill(pid, SIGTERM);
-  }
-
   LinuxNativeCommands commands() {
     LinuxCommandOptions options;
     options.program_folder = [this] { return program_folder_; };
+    options.print_page = [this](const fs::path& page) -> kelvora::Result<kelvora::Unit> {
+      handed_.push_back({page, read_text(page)});
+      if (print_view_refuses_) return kelvora::fail("the print view is gone");
+      return kelvora::ok();
+    };
     return LinuxNativeCommands(folders_, options);
   }
   fs::path bin() const { return root_.path() / "bin"; }
@@ -78,28 +76,6 @@ class LocalCommands : public ::testing::Test {
       if (e.path().filename().string().starts_with("label_")) found.push_back(e.path());
     return found;
   }
-  // The default application for HTML files records its arguments, then its process id, and
-  // keeps running as a browser does.
-  void browser_stays_running() {
-    browser_launched_ = true;
-    write_program(desktop().browser(), "printf '%s|' \"$@\" > '" + browser_log().string() + "'; echo $$ > '" +
-                                           browser_pid_file().string() + ".new'; mv '" + browser_pid_file().string() +
-                                           ".new' '" + browser_pid_file().string() +
-                                           "'; exec sleep 600 </dev/null >/dev/null 2>&1");
-  }
-  fs::path browser_log() const { return root_.path() / "browser.log"; }
-  fs::path browser_pid_file() const { return root_.path() / "browser.pid"; }
-  pid_t browser_pid() const {
-    const std::string text = read_text(browser_pid_file());
-    return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
-  }
-  // The application starts on its own after the launch: wait until it has said so.
-  pid_t wait_for_browser() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(browser_pid_file()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return browser_pid();
-  }
   static PrintLabelSilentArgs label(std::string base64, std::string printer = "QL") {
     return PrintLabelSilentArgs{std::move(base64), 90.0f, 29.0f, std::move(printer), 1};
   }
@@ -109,50 +85,41 @@ class LocalCommands : public ::testing::Test {
   kelvora::KnownFolders folders_;
   fs::path program_dir_ = root_.path() / "program";
   std::optional<fs::path> program_folder_ = program_dir_;
-  bool browser_launched_ = false;
+  // The pages handed to the print view, with their text at that moment.
+  std::vector<std::pair<fs::path, std::string>> handed_;
+  bool print_view_refuses_ = false;
 };
 
-TEST_F(LocalCommands, HtmlLabelIsOpenedWithoutWaitingForTheDefaultApplication) {
-  browser_stays_running();
+TEST_F(LocalCommands, HtmlLabelIsWrittenAndHandedToThePrintView) {
   auto c = commands();
-  const auto started = std::chrono::steady_clock::now();
   auto r = c.print_label_html("<p>Café</p></body>");
-  const auto took = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(r.ok()) << r.error();
-  // Far below the ten minutes the application runs: only a launcher that waits takes this long.
-  EXPECT_LT(took, std::chrono::seconds(30));
-
   const fs::path page = labels() / "label.html";
   EXPECT_EQ(r.value(), page.string());
-  EXPECT_EQ(read_text(page), kelvora::commands::label_page_text("<p>Café</p></body>"));
   EXPECT_EQ(fs::status(labels()).permissions(), fs::perms::owner_all);
-  const pid_t browser = wait_for_browser();
-  ASSERT_GT(browser, 0) << "the default application never started";
-  EXPECT_EQ(::kill(browser, 0), 0) << "the default application should still run";
-  EXPECT_EQ(read_text(browser_log()), page.string() + "|");
+  ASSERT_EQ(handed_.size(), 1u);
+  EXPECT_EQ(handed_[0].first, page);
+  EXPECT_EQ(handed_[0].second, kelvora::commands::label_page_text("<p>Café</p></body>"));
 
-  // The next page replaces the first, while the first application still runs.
-  write_program(desktop().browser(), "exit 0");
+  // The next page replaces the first.
   ASSERT_TRUE(c.print_label_html("<p>2</p>").ok());
   EXPECT_EQ(read_text(page), kelvora::commands::label_page_text("<p>2</p>"));
+  EXPECT_EQ(handed_.size(), 2u);
 }
 
-TEST_F(LocalCommands, LaunchThatFailsIsReported) {
-  auto c = commands();
-  // An application that starts and then fails is not waited for, so its end is not reported.
-  write_program(desktop().browser(), "exit 3");
-  EXPECT_TRUE(c.print_label_html("<p/>").ok());
-
-  // Without its program the desktop entry is void: no application handles HTML files.
-  fs::remove(desktop().browser());
-  auto r = c.print_label_html("<p/>");
+TEST_F(LocalCommands, HtmlLabelThatCannotBeHandedOverIsReported) {
+  print_view_refuses_ = true;
+  auto r = commands().print_label_html("<p/>");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), "No application is registered as handling this file");
+  EXPECT_EQ(r.error(), "the print view is gone");
   EXPECT_TRUE(fs::exists(labels() / "label.html"));  // the page stays
+
+  LinuxCommandOptions without_view;
+  EXPECT_EQ(LinuxNativeCommands(folders_, without_view).print_label_html("<p/>").error(),
+            "No print view: the label page cannot be printed here");
 }
 
 TEST_F(LocalCommands, LabelFolderMustBeAFolderOfThisUser) {
-  write_program(desktop().browser(), "exit 0");
   auto c = commands();
   fs::create_directories(folders_.temp);
 

@@ -76,32 +76,19 @@ inline void write_program(const std::filesystem::path& p, const std::string& bod
 }
 
 // A desktop of this process's own: the XDG data and configuration folders point into a private
-// folder whose only application, "test-browser", is the default for HTML files; the shared MIME
-// database is the system's. GLib reads these variables once, so one is made before main() runs
-// and kept for the whole process. `browser()` is the program the desktop entry starts: tests
-// write it with write_program().
+// folder, so that no file of the machine's desktop (a PC-wide provisioning file, say) takes part.
+// GLib reads these variables once, so one is made before main() runs and kept for the whole
+// process.
 class PrivateDesktop {
  public:
   PrivateDesktop() {
     namespace fs = std::filesystem;
-    const fs::path data = root_.path() / "data", system = root_.path() / "system";
-    fs::create_directories(data / "applications");
-    fs::create_directories(system);
-    fs::create_directories(root_.path() / "config");
-    fs::create_directories(root_.path() / "config-system");
-    fs::create_directories(browser().parent_path());
-    fs::create_directory_symlink("/usr/share/mime", system / "mime");
-    write_text(data / "applications" / "kelvora-test-browser.desktop",
-               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + browser().string() +
-                   " %f\nMimeType=text/html;\n");
-    write_text(root_.path() / "config" / "mimeapps.list",
-               "[Default Applications]\ntext/html=kelvora-test-browser.desktop\n");
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", system.c_str(), 1);
+    for (const char* d : {"data", "system", "config", "config-system"}) fs::create_directories(root_.path() / d);
+    ::setenv("XDG_DATA_HOME", (root_.path() / "data").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (root_.path() / "system").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root_.path() / "config").c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", (root_.path() / "config-system").c_str(), 1);
   }
-  std::filesystem::path browser() const { return root_.path() / "bin" / "test-browser"; }
 
  private:
   TempDir root_;

@@ -10,8 +10,11 @@ export const RENTER_SEARCH = 'Nom ou prénom du bénévole';
 // A loaded test machine can stretch a burst's key gaps well past a real scanner's.
 const SETTINGS = { scannerTimeoutMs: 500, soundEnabled: false };
 
-/** One describe's counter: a fresh server and a new kiosk configured against it. */
-export function counter(name, prepare, settings = SETTINGS) {
+/**
+ * One describe's counter: a fresh server and a new kiosk configured against it (`env`: more of
+ * the kiosk's environment, or a function giving it when the kiosk starts).
+ */
+export function counter(name, prepare, settings = SETTINGS, env = {}) {
   const c = {};
   before(async () => {
     c.profile = makeProfile(name);
@@ -19,7 +22,7 @@ export function counter(name, prepare, settings = SETTINGS) {
     await prepare?.(c.server);
     const seeded = new Set((await c.server.movements()).map((m) => m.id));
     c.newMovements = async () => (await c.server.movements()).filter((m) => !seeded.has(m.id)).sort((a, b) => a.id - b.id);
-    c.kiosk = await configuredKiosk(c.profile, c.server, settings);
+    c.kiosk = await configuredKiosk(c.profile, c.server, settings, typeof env === 'function' ? env() : env);
     c.session = c.kiosk.session;
     focusKioskWindow();
   });

@@ -60,12 +60,12 @@ export function writeProvisioning(profile, server, settings = {}) {
  * A new kiosk for `profile` configured against `server` at its first start (provisioning file,
  * keyring), once it shows the cockpit. `close` ends the kiosk and its keyring.
  */
-export async function configuredKiosk(profile, server, settings = {}) {
+export async function configuredKiosk(profile, server, settings = {}, env = {}) {
   writeProvisioning(profile, server, settings);
   const keyring = await startKeyring(profile);
   let kiosk;
   try {
-    kiosk = await launchKiosk(profile, { env: keyring.env });
+    kiosk = await launchKiosk(profile, { env: { ...env, ...keyring.env } });
     await kiosk.session.waitFor('return location.pathname === "/cockpit" && !!document.querySelector("[data-testid=cockpit]")', 30000);
   } catch (error) {
     await kiosk?.close();
