@@ -174,12 +174,18 @@ describe('the counter session', () => {
   // The session runs as "nobody": compositors refuse root, and nothing else of a test machine
   // runs as that user, so whatever it leaves is ours to stop.
   const NOBODY = 65534;
+  const asNobody = ['--reuid', String(NOBODY), '--regid', String(NOBODY), '--clear-groups'];
 
-  test('shows the configured kiosk full screen under a Wayland kiosk compositor and restarts it', { skip: !isRoot && 'needs root', timeout: 240000 }, async (t) => {
-    const dir = mkdtempSync(join(tmpdir(), 'kelvora-session-'));
+  /**
+   * Starts the packaged counter session under headless sway as "nobody", configured against a
+   * demo server by the PC-wide provisioning file, and waits until the kiosk has loaded the
+   * cockpit from the server.
+   */
+  async function startCounterSession(name) {
+    const dir = mkdtempSync(join(tmpdir(), `kelvora-${name}-`));
     chmodSync(dir, 0o755);
-    const server = await startDemoServer(dir, 'session-token');
-    const { etc } = systemProvisioning(server, { language: 'en' });
+    const server = await startDemoServer(dir, `${name}-token`);
+    const { etc } = systemProvisioning(server, { language: 'en', scannerTimeoutMs: 500, soundEnabled: false });
     const home = join(dir, 'home');
     const runtime = join(dir, 'runtime');
     const credentials = join(dir, 'credentials');
@@ -197,7 +203,6 @@ describe('the counter session', () => {
       WLR_RENDERER: 'pixman',
       WLR_LIBINPUT_NO_DEVICES: '1',
     };
-    const asNobody = ['--reuid', String(NOBODY), '--regid', String(NOBODY), '--clear-groups'];
     const output = [];
     const session = spawn('setpriv', [...asNobody, join(SCRATCH, 'usr/libexec/kelvora-kiosk/kiosk-session')], {
       env,
@@ -206,19 +211,52 @@ describe('the counter session', () => {
     });
     session.stdout.on('data', (d) => output.push(d));
     session.stderr.on('data', (d) => output.push(d));
-    const kioskPids = () =>
-      spawnSync('pgrep', ['-u', String(NOBODY), '-x', 'kelvora-kiosk'], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+    const s = {
+      dir,
+      home,
+      server,
+      session,
+      output: () => Buffer.concat(output).toString(),
+      kioskPids: () =>
+        spawnSync('pgrep', ['-u', String(NOBODY), '-x', 'kelvora-kiosk'], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean),
+      /** The session's environment for a client of its compositor. */
+      clientEnv: () => {
+        const socket = readdirSync(runtime).find((n) => /^wayland-\d+$/.test(n));
+        assert.ok(socket, 'no Wayland socket in the session');
+        const sway = readdirSync(runtime).find((n) => /^sway-ipc\./.test(n));
+        return { ...env, WAYLAND_DISPLAY: socket, ...(sway && { SWAYSOCK: join(runtime, sway) }) };
+      },
+      /** Runs `program` as the session's user, as a client of its compositor. */
+      run: (program, args) => execFileSync('setpriv', [...asNobody, program, ...args], { env: s.clientEnv(), encoding: 'utf8' }),
+      async stop() {
+        try {
+          process.kill(-session.pid, 'SIGKILL');
+        } catch {}
+        spawnSync('pkill', ['-KILL', '-u', String(NOBODY)]);
+        await server.stop();
+        rmSync(etc, { recursive: true, force: true });
+        rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      },
+    };
     try {
       await until(
         async () => (await server.log()).some((e) => e.path.startsWith('/movements') && e.status === 200),
         'the kiosk in the session to load the cockpit from the server',
         120000,
-      ).catch((e) => assert.fail(`${e.message}\n--- session ---\n${Buffer.concat(output)}`));
+      );
+    } catch (e) {
+      await s.stop();
+      assert.fail(`${e.message}\n--- session ---\n${s.output()}`);
+    }
+    return s;
+  }
+
+  test('shows the configured kiosk full screen under a Wayland kiosk compositor and restarts it', { skip: !isRoot && 'needs root', timeout: 240000 }, async (t) => {
+    const s = await startCounterSession('session');
+    try {
       await sleep(4000);
-      const socket = readdirSync(runtime).find((n) => /^wayland-\d+$/.test(n));
-      assert.ok(socket, 'no Wayland socket in the session');
-      const shot = join(home, 'session.png');
-      execFileSync('setpriv', [...asNobody, 'grim', shot], { env: { ...env, WAYLAND_DISPLAY: socket } });
+      const shot = join(s.home, 'session.png');
+      s.run('grim', [shot]);
       mkdirSync(ARTIFACTS, { recursive: true });
       copyFileSync(shot, join(ARTIFACTS, 'kiosk-session.png'));
 
@@ -237,18 +275,86 @@ describe('the counter session', () => {
       t.diagnostic(`screenshot ${png.width}x${png.height}, ${colours.size} colours: build/e2e/kiosk-session.png`);
 
       // The kiosk ends (here: killed); the session starts it again.
-      const [first] = kioskPids();
+      const [first] = s.kioskPids();
       assert.ok(first, 'no kiosk process in the session');
       process.kill(Number(first), 'SIGKILL');
-      await until(() => kioskPids().some((p) => p !== first), 'the session to start the kiosk again', 30000);
+      await until(() => s.kioskPids().some((p) => p !== first), 'the session to start the kiosk again', 30000);
     } finally {
-      try {
-        process.kill(-session.pid, 'SIGKILL');
-      } catch {}
-      spawnSync('pkill', ['-KILL', '-u', String(NOBODY)]);
-      await server.stop();
-      rmSync(etc, { recursive: true, force: true });
-      rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      await s.stop();
+    }
+  });
+
+  test('a curious volunteer finds no way out, and a dead web process costs seconds', { skip: !isRoot && 'needs root', timeout: 240000 }, async (t) => {
+    const s = await startCounterSession('escape');
+    const LEA = 'QXV:1:c:30000000-0000-4000-8000-000000000006';
+    /** Scans Léa's label until the server receives a scan; resolves with the time since `since`. */
+    const takesAScan = async (since, timeoutMs = 30000) => {
+      const seen = (await s.server.log()).length;
+      await until(async () => {
+        s.run('wtype', ['-d', '8', LEA, '-k', 'Return']);
+        await sleep(500);
+        return (await s.server.log()).slice(seen).some((e) => e.method === 'POST' && e.path === '/kiosk/scan' && e.status === 200);
+      }, 'the kiosk to take a scan', timeoutMs);
+      return Date.now() - since;
+    };
+    /** The session's windows, by application. */
+    const windows = () => {
+      const apps = [];
+      const walk = (node) => {
+        if (node.pid && (node.app_id || node.window_properties)) apps.push(node.app_id ?? node.window_properties.class);
+        for (const n of [...(node.nodes ?? []), ...(node.floating_nodes ?? [])]) walk(n);
+      };
+      walk(JSON.parse(s.run('swaymsg', ['-t', 'get_tree', '-r'])));
+      return apps;
+    };
+    /** Every process of the session's user, by program, except the kiosk's own helpers. */
+    const programs = () =>
+      [...new Set(spawnSync('ps', ['-u', String(NOBODY), '-o', 'comm='], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean))].sort();
+    try {
+      await takesAScan(Date.now());
+      const [kiosk] = s.kioskPids();
+      const windowsBefore = windows();
+      assert.equal(windowsBefore.length, 1, `windows at the start: ${windowsBefore}`);
+      const programsBefore = programs();
+
+      const presses = [
+        ...Array.from({ length: 12 }, (_, i) => ['-M', 'ctrl', '-M', 'alt', '-k', `F${i + 1}`, '-m', 'alt', '-m', 'ctrl']),
+        ['-M', 'alt', '-k', 'Tab', '-m', 'alt'],
+        ['-M', 'alt', '-k', 'F4', '-m', 'alt'],
+        ['-k', 'Super_L'],
+        ['-M', 'logo', '-k', 'Return', '-m', 'logo'],
+        ...['n', 'o', 'p', 't', 'w', 'q'].map((k) => ['-M', 'ctrl', '-k', k, '-m', 'ctrl']),
+        ['-k', 'F11'],
+        ['-k', 'F12'],
+        ['-k', 'Menu'],
+        ['-M', 'shift', '-k', 'F10', '-m', 'shift'],
+        ['-k', 'Escape'],
+      ];
+      for (const keys of presses) {
+        s.run('wtype', keys);
+        await sleep(150);
+      }
+      await sleep(2000);  // what a key opens, opens by now
+      assert.deepEqual(windows(), windowsBefore, 'another window appeared');
+      assert.deepEqual(programs(), programsBefore, 'another program runs in the session');
+      assert.deepEqual(s.kioskPids(), [kiosk], 'the kiosk was closed or started again');
+      await takesAScan(Date.now());
+
+      // The web process dies: the same kiosk takes scans again within seconds.
+      const web = spawnSync('pgrep', ['-u', String(NOBODY), '-x', 'WebKitWebProces'], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+      assert.equal(web.length, 1, `web processes: ${web}`);
+      const killed = Date.now();
+      process.kill(Number(web[0]), 'SIGKILL');
+      const took = await takesAScan(killed);
+      t.diagnostic(`a scan taken ${took} ms after the web process was killed`);
+      assert.ok(took <= 5000, `the kiosk took ${took} ms to take a scan again`);
+      assert.deepEqual(s.kioskPids(), [kiosk]);
+      assert.match(readFileSync(join(s.home, '.local/state/com.kelvora.kiosk/panic.log'), 'utf8'), /the web process crashed/);
+    } catch (e) {
+      e.message += `\n--- session ---\n${s.output()}`;
+      throw e;
+    } finally {
+      await s.stop();
     }
   });
 });
