@@ -1,8 +1,11 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { createMemoryRouter, RouterProvider, type DataRouter } from 'react-router';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createRoutes } from './routes';
+import { bindApiConfig, getApiClient } from '../core/api/client';
+import { pageReload } from '../core/api/pageReload';
+import { failureOf, installFakeShell, jsonReply, removeFakeShell } from '../core/api/testing/fakeShell';
 import { useAppStateStore } from '../core/stores/appStateStore';
 import { useConfigStore } from '../core/stores/configStore';
 import { isApplePlatform } from '../core/layout/pinGate';
@@ -23,6 +26,15 @@ async function start({ pin = '', kiosk = false } = {}) {
   return router;
 }
 
+/** A fresh page at `path`, as a reload or a deep link gives it. */
+async function load(path: string) {
+  cleanup();
+  const router = createMemoryRouter(createRoutes(stubScreens), { initialEntries: [path] });
+  render(<RouterProvider router={router} />);
+  await act(async () => {});
+  return router;
+}
+
 const press = (key: string, modifiers: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(document.body, { key, ...modifiers });
 const kioskMode = () => useAppStateStore.getState().isKioskMode;
 const boxes = () => within(screen.getByRole('dialog')).getAllByLabelText(/^\d+ \/ \d+$/) as HTMLInputElement[];
@@ -35,6 +47,10 @@ const openSettings = async () => userEvent.click(screen.getByRole('button', { na
 beforeEach(() => {
   useConfigStore.setState({ ...useConfigStore.getInitialState(), isConfigured: true, isTokenHydrated: true }, true);
   useAppStateStore.setState(useAppStateStore.getInitialState(), true);
+});
+afterEach(() => {
+  removeFakeShell();
+  window.history.replaceState(null, '', '/');
 });
 
 describe('gate without a PIN', () => {
@@ -182,6 +198,85 @@ describe('gate with a PIN', () => {
     await userEvent.click(screen.getByRole('dialog').parentElement!);
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(kioskMode()).toBe(true);
+  });
+});
+
+describe('the setup screen behind the PIN, however it is reached', () => {
+  const setupShown = () => screen.queryByRole('heading', { name: 'setup screen' });
+  const settingsPin = () => screen.queryByRole('dialog', { name: 'Accès aux paramètres' });
+
+  /** A request the server refuses with 401 while the cockpit is shown: the page reloads where the client says. */
+  async function rejectedToken(): Promise<DataRouter> {
+    await start({ pin: useConfigStore.getState().pin });
+    window.history.replaceState(null, '', '/cockpit');
+    bindApiConfig(() => useConfigStore.getState());
+    installFakeShell(() => jsonReply(401, { message: 'Unauthenticated.' }));
+    const reload = vi.spyOn(pageReload, 'at').mockImplementation(() => {});
+    await failureOf(getApiClient().get('/movements'));
+    expect(reload.mock.calls).toEqual([['/setup']]);
+    removeFakeShell();
+    return load(reload.mock.calls[0][0]);
+  }
+
+  const ways: [string, () => Promise<DataRouter>][] = [
+    ['the 401 rule', rejectedToken],
+    ['a navigation', async () => {
+      const router = await start({ pin: useConfigStore.getState().pin });
+      await act(() => router.navigate('/setup'));
+      return router;
+    }],
+    ['a deep link spelt otherwise', () => load('/Setup/')],
+    ['a return after the settings were left', async () => {
+      const router = await start({ pin: useConfigStore.getState().pin });
+      await openSettings();
+      if (settingsPin()) await keypad(useConfigStore.getState().pin);
+      await screen.findByRole('heading', { name: 'setup screen' });
+      await act(() => router.navigate('/cockpit'));
+      await act(() => router.navigate('/setup'));
+      return router;
+    }],
+  ];
+
+  it.each(ways)('%s: with a PIN, nothing of the screen is drawn before the right PIN', async (_way, arrive) => {
+    useConfigStore.setState({ pin: '4321' });
+    const router = await arrive();
+    expect(await screen.findByRole('dialog', { name: 'Accès aux paramètres' })).toHaveAccessibleDescription(
+      'Entrez le code PIN pour continuer.',
+    );
+    expect(setupShown()).toBeNull();
+    await keypad('4322');
+    expect(screen.getByRole('alert')).toHaveTextContent('Code PIN incorrect');
+    expect(setupShown()).toBeNull();
+    await keypad('4321');
+    expect(setupShown()).toBeInTheDocument();
+    expect(settingsPin()).toBeNull();
+    expect(router.state.location.pathname.toLowerCase()).toMatch(/^\/setup\/?$/);
+  });
+
+  it.each(ways)('%s: without a PIN, the screen shows at once', async (_way, arrive) => {
+    await arrive();
+    expect(await screen.findByRole('heading', { name: 'setup screen' })).toBeInTheDocument();
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it.each([
+    ['a configured kiosk goes back to its cockpit', true, '/cockpit'],
+    ['a kiosk not configured has no other screen and keeps asking', false, '/setup'],
+  ])('turning the PIN down: %s', async (_case, isConfigured, path) => {
+    useConfigStore.setState({ pin: '4321', isConfigured });
+    const router = await load('/setup');
+    await userEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Annuler' }));
+    await waitFor(() => expect(router.state.location.pathname).toBe(path));
+    expect(setupShown()).toBeNull();
+    expect(settingsPin() !== null).toBe(!isConfigured);
+  });
+
+  it('a PIN set while the screen is open (a configuration applied on it) leaves it open', async () => {
+    await load('/setup');
+    expect(setupShown()).toBeInTheDocument();
+    act(() => useConfigStore.getState().setPin('4321'));
+    expect(setupShown()).toBeInTheDocument();
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
 

@@ -14,6 +14,7 @@ import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { RenderErrorBoundary } from '../core/errors/RenderErrorBoundary';
 import { RethrowRouteError } from '../core/errors/RethrowRouteError';
 import { RootLayout } from '../core/layout/RootLayout';
+import { SETTINGS_ROUTE_HANDLE } from '../core/layout/pinGate';
 import { useConfigStore } from '../core/stores/configStore';
 import { RootForwarder } from '../core/boot/RootForwarder';
 import { browserTestRoutes } from '../core/boot/testHooks';
@@ -69,7 +70,8 @@ export function createRoutes(screens: RouteScreens = appScreens): RouteObject[] 
       hydrateFallbackElement: null,
       children: [
         { index: true, element: <RootForwarder /> },
-        { path: 'setup', element: screens.setup },
+        // The layout draws this screen only after the PIN, when one is set.
+        { path: 'setup', element: screens.setup, handle: SETTINGS_ROUTE_HANDLE },
         { path: 'bulk-return', element: screens.bulkReturn },
         { path: 'cockpit', element: screens.cockpit },
         ...browserTestRoutes(),

@@ -44,7 +44,12 @@ describe('quick setup', () => {
 
     assert.deepEqual(await config(page), { apiBaseUrl: payload.apiBaseUrl, apiToken: payload.apiToken, pin: '2580', isConfigured: true });
     assert.equal(await field(page, "URL de l'API").inputValue(), payload.apiBaseUrl);
-    assert.equal(await field(page, "Jeton d'API (Bearer Token)").inputValue(), payload.apiToken);
+    // The payload's token is stored by then: the field only says so, it never holds the token.
+    assert.equal(await field(page, "Jeton d'API (Bearer Token)").inputValue(), '');
+    assert.equal(
+      await field(page, "Jeton d'API (Bearer Token)").getAttribute('placeholder'),
+      'Jeton enregistré — tapez-en un nouveau pour le remplacer',
+    );
     assert.equal(await field(page, 'Code PIN (optionnel)').inputValue(), '2580');
     assert.equal(await page.getByRole('button', { name: 'Sombre' }).getAttribute('aria-pressed'), 'true');
     assert.equal(await page.getByPlaceholder('QXV-CFG:1:… ou JSON brut').inputValue(), '');

@@ -5,8 +5,10 @@ import { Toaster } from 'sonner';
 import { scannerPort } from '../app/scannerPort';
 import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { bindApiConfig } from '../core/api/client';
+import { installFakeShell, jsonReply, type FakeShell } from '../core/api/testing/fakeShell';
 import { BROWSER_MODE_PRINTERS_MESSAGE } from '../core/bridge/commands';
-import { DEFAULT_API_BASE_URL } from '../core/config/buildSettings';
+import { DEFAULT_API_BASE_URL, PIN_VAULT_KEY } from '../core/config/buildSettings';
 import { useAppStateStore } from '../core/stores/appStateStore';
 import { useConfigStore } from '../core/stores/configStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
@@ -103,7 +105,8 @@ describe('quick setup from a dropped file', () => {
     await userEvent.click(await screen.findByRole('button', { name: 'Appliquer' }));
     expect(await screen.findByText('Configuration appliquée — vous pouvez enregistrer.')).toBeInTheDocument();
     expect(field("URL de l'API").value).toBe('https://inventory.example/api/v1');
-    expect(field("Jeton d'API (Bearer Token)").value).toBe('tok-from-file');
+    expect(field("Jeton d'API (Bearer Token)")).toHaveValue('');
+    expect(field("Jeton d'API (Bearer Token)")).toHaveAttribute('placeholder', 'Jeton enregistré — tapez-en un nouveau pour le remplacer');
     expect(screen.getByRole('button', { name: "Impression d'étiquettes" })).toHaveAttribute('aria-pressed', 'true');
     expect(field('Largeur').value).toBe('62');
     expect(screen.getByRole('button', { name: 'Vente' })).toHaveAttribute('aria-pressed', 'false');
@@ -149,6 +152,77 @@ describe('saving', () => {
     expect(await screen.findByText('forwarded')).toBeInTheDocument();
     await act(() => router.navigate(-1));
     expect(router.state.location.pathname).toBe('/cockpit');
+  });
+});
+
+describe('the stored token', () => {
+  const STORED_URL = 'https://inv.example/api/v1';
+  const TOKEN_FIELD = "Jeton d'API (Bearer Token)";
+  let shell: FakeShell;
+  let vaultWrites: unknown[];
+
+  beforeEach(() => {
+    useConfigStore.setState({ apiBaseUrl: STORED_URL, apiToken: 'stored-tok', isConfigured: true });
+    // As the boot binds it: every request reads URL and token from the configuration.
+    bindApiConfig(() => useConfigStore.getState());
+    shell = installFakeShell(() => jsonReply(200, { data: [], total: 0 }));
+    const http = window.kelvora!.invoke;
+    vaultWrites = [];
+    window.kelvora = {
+      invoke: async (name, args) => {
+        if (!name.startsWith('secret_')) return http(name, args);
+        vaultWrites.push([name, args.key]);
+        return null;
+      },
+    };
+  });
+
+  const sent = () => shell.requests.map((request) => [request.url, request.headers.Authorization]);
+
+  it('is never in the field nor in the page; saving the field untouched keeps it', async () => {
+    showSetup();
+    expect(field(TOKEN_FIELD)).toHaveValue('');
+    expect(field(TOKEN_FIELD)).toHaveAttribute('placeholder', 'Jeton enregistré — tapez-en un nouveau pour le remplacer');
+    expect(document.body.innerHTML).not.toContain('stored-tok');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
+    expect(await screen.findByText('forwarded')).toBeInTheDocument();
+    expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: STORED_URL, apiToken: 'stored-tok', isConfigured: true });
+    expect(vaultWrites).toEqual([['secret_delete', PIN_VAULT_KEY]]);
+  });
+
+  it.each([
+    ['the stored token to another address is refused, nothing sent', 'https://attacker.example/api/v1', '', [],
+      'Saisissez le jeton pour tester une autre adresse'],
+    ['the stored token to the stored address goes through the client, which adds it', STORED_URL, '',
+      [[`${STORED_URL}/renters?per_page=1`, 'Bearer stored-tok']], 'Connexion réussie — authentification OK ✓'],
+    ['a typed token may go to another address', 'https://other.example/api/v1', 'typed-tok',
+      [['https://other.example/api/v1/renters?per_page=1', 'Bearer typed-tok']], 'Connexion réussie — authentification OK ✓'],
+  ])('connection test: %s', async (_case, url, token, requests, told) => {
+    showSetup();
+    await userEvent.clear(field("URL de l'API"));
+    await userEvent.type(field("URL de l'API"), url);
+    if (token) await userEvent.type(field(TOKEN_FIELD), token);
+    await userEvent.click(screen.getByRole('button', { name: 'Tester la connexion' }));
+    expect(await screen.findByRole('status')).toHaveTextContent(told);
+    expect(sent()).toEqual(requests);
+  });
+
+  it('a save that would send it to another address is refused until a token is typed', async () => {
+    const router = showSetup();
+    await userEvent.clear(field("URL de l'API"));
+    await userEvent.type(field("URL de l'API"), 'https://attacker.example/api/v1');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
+    expect(screen.getByRole('alert')).toHaveTextContent('Saisissez le jeton pour enregistrer une autre adresse');
+    expect(field(TOKEN_FIELD)).toHaveAttribute('aria-invalid', 'true');
+    expect(router.state.location.pathname).toBe('/setup');
+    expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: STORED_URL, apiToken: 'stored-tok' });
+
+    await userEvent.type(field(TOKEN_FIELD), 'typed-tok');
+    expect(screen.queryByRole('alert')).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
+    expect(await screen.findByText('forwarded')).toBeInTheDocument();
+    expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: 'https://attacker.example/api/v1', apiToken: 'typed-tok' });
+    expect(sent()).toEqual([]);
   });
 });
 

@@ -2,13 +2,13 @@
 // scrolling content area, PIN dialog and toasts. Nothing floats over the content, so no control of
 // a screen is ever hidden. Until the start-up credential step is done only the empty frame is drawn.
 import type { ComponentType, ReactNode } from 'react';
-import { Outlet, useLocation } from 'react-router';
+import { Outlet } from 'react-router';
 import { useAppStateStore } from '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
 import { useSettingsStore } from '../stores/settingsStore';
 import { AppToaster } from './AppToaster';
 import { NavBar } from './NavBar';
-import { usePinGate, type PinDialogProps } from './pinGate';
+import { useOnSettingsRoute, usePinGate, type PinDialogProps } from './pinGate';
 import { useDocumentTheme } from './useDocumentTheme';
 import { useKioskWindowSync } from './useKioskWindowSync';
 import { useServerFreshness } from './useServerFreshness';
@@ -23,8 +23,7 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
   const isTokenHydrated = useConfigStore((s) => s.isTokenHydrated);
   const theme = useSettingsStore((s) => s.theme);
   const isKioskMode = useAppStateStore((s) => s.isKioskMode);
-  const { pathname } = useLocation();
-  const onSetup = pathname.replace(/(.)\/+$/, '$1') === '/setup';
+  const onSetup = useOnSettingsRoute();
   const gate = usePinGate({ enabled: isTokenHydrated, PinDialog });
 
   useDocumentTheme(theme);
@@ -45,7 +44,8 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
             </div>
           </div>
           <main className="min-h-0 flex-1 overflow-y-auto">
-            <Outlet />
+            {/* A setup screen that waits for its PIN is not drawn at all, its form included. */}
+            {!gate.settingsLocked && <Outlet />}
           </main>
           {gate.pinDialog}
           <AppToaster theme={theme} />

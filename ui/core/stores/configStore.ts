@@ -33,8 +33,16 @@ export interface ConfigState extends ConfigFields {
   setApiToken: (token: string) => Promise<void>;
   /** Takes effect in memory at once; the vault write follows in the background. */
   setPin: (pin: string) => void;
-  /** Stores URL and token and marks the kiosk configured; resolves once the vault holds the token. */
-  configure: (apiBaseUrl: string, apiToken: string) => Promise<void>;
+  /**
+   * Stores URL and token and marks the kiosk configured; resolves once the vault holds the token.
+   * Without a token the stored one stays as it is, and the vault is left alone.
+   */
+  configure: (apiBaseUrl: string, apiToken?: string) => Promise<void>;
+  /**
+   * Takes note of the connection in force (URL, token, configured) and returns what puts it back
+   * exactly, in the vault as well. The token never leaves the store this way.
+   */
+  snapshotConnection: () => () => Promise<void>;
   /** Back to an unconfigured kiosk; vault failures are swallowed. */
   clearConfig: () => Promise<void>;
   /** Start-up credential step, run once by the boot sequence. Never rejects. */
@@ -42,6 +50,9 @@ export interface ConfigState extends ConfigFields {
 }
 
 type SecretField = 'apiToken' | 'pin';
+
+/** Whether a token is stored, for screens that must show it is there without ever reading it. */
+export const selectHasApiToken = (state: ConfigFields): boolean => state.apiToken !== '';
 
 const PERSISTED_FIELDS = ['apiBaseUrl', 'isConfigured'] as const;
 // Records written by older builds may still carry the credentials; they are read into memory so
@@ -149,8 +160,23 @@ export const useConfigStore = create<ConfigState>()(
 
         configure: async (apiBaseUrl, apiToken) => {
           connectionRevision += 1;
+          if (apiToken === undefined) {
+            set({ apiBaseUrl, isConfigured: true });
+            return;
+          }
           set({ apiBaseUrl, apiToken, isConfigured: true });
           await writeSecret('apiToken', apiToken);
+        },
+
+        snapshotConnection: () => {
+          const { apiBaseUrl, apiToken, isConfigured } = get();
+          return async () => {
+            try {
+              await get().configure(apiBaseUrl, apiToken);
+            } finally {
+              if (!isConfigured) set({ isConfigured: false });
+            }
+          };
         },
 
         clearConfig: async () => {

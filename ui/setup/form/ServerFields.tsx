@@ -1,4 +1,5 @@
-// Server URL, API token and the optional PIN.
+// Server URL, API token and the optional PIN. The token field only ever holds a token typed here:
+// a stored token is shown by the field's placeholder, never by its value.
 import { useId } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Field, inputClass } from '../components/controls';
@@ -7,7 +8,14 @@ import type { SectionProps } from './types';
 
 const URL_EXAMPLE = 'https://inventaire.example.org/api/v1';
 
-export function ServerFields({ values, update }: SectionProps) {
+export interface ServerFieldsProps extends SectionProps {
+  /** A token is stored: the blank field keeps it. */
+  tokenStored: boolean;
+  /** A save was refused: the stored token is not sent to another address than the stored one. */
+  tokenNeeded: boolean;
+}
+
+export function ServerFields({ values, update, tokenStored, tokenNeeded }: ServerFieldsProps) {
   const { t } = useTranslation();
   const id = useId();
   return (
@@ -31,10 +39,18 @@ export function ServerFields({ values, update }: SectionProps) {
           type="password"
           autoComplete="off"
           spellCheck={false}
+          placeholder={tokenStored ? t('setup.apiTokenStored') : undefined}
+          aria-invalid={tokenNeeded || undefined}
+          aria-describedby={tokenNeeded ? `${id}-token-needed` : undefined}
           value={values.apiToken}
           onChange={(event) => update({ apiToken: event.target.value })}
           className={inputClass}
         />
+        {tokenNeeded && (
+          <p id={`${id}-token-needed`} role="alert" className="text-sm font-medium text-red-600">
+            {t('setup.storedTokenOtherUrlSave')}
+          </p>
+        )}
       </Field>
       <Field label={t('setup.pinLabel')} htmlFor={`${id}-pin`}>
         <input

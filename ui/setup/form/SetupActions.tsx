@@ -7,7 +7,7 @@ import type { ConnectionTestState } from './useConnectionTest';
 export interface SetupActionsProps {
   testState: ConnectionTestState;
   testError: string;
-  /** False while the URL or the token field is empty. */
+  /** False while the URL is empty, or the token field is and no token is stored. */
   canSubmit: boolean;
   onTest: () => void;
 }

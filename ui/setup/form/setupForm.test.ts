@@ -1,19 +1,25 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as client from '../../core/api/client';
+import { PIN_VAULT_KEY } from '../../core/config/buildSettings';
 import { useConfigStore } from '../../core/stores/configStore';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import {
+  canSubmit,
   formFromPayload,
   invalidLabelFields,
   labelSizeFromInput,
   pinFromInput,
   readFormFromStores,
   saveSetupForm,
+  storedTokenToOtherUrl,
 } from './setupForm';
 
 beforeEach(() => {
   useConfigStore.setState(useConfigStore.getInitialState(), true);
   useSettingsStore.setState(useSettingsStore.getInitialState(), true);
+});
+afterEach(() => {
+  delete window.kelvora;
 });
 
 describe('field rules', () => {
@@ -51,10 +57,43 @@ describe('field rules', () => {
   ])('PIN typed %j over %j keeps %j', (typed, previous, kept) => {
     expect(pinFromInput(typed, previous)).toBe(kept);
   });
+
+  it.each([
+    // URL typed, token typed, token stored: can be saved, stored token sent to another address
+    ['https://a.example/api/v1', 'tok', false, true, false],
+    ['https://a.example/api/v1', '', true, true, false],
+    [' https://a.example/api/v1 ', '', true, true, false],
+    ['https://b.example/api/v1', '', true, true, true],
+    ['https://b.example/api/v1', '  ', true, true, true],
+    ['https://b.example/api/v1', 'tok', true, true, false],
+    ['https://a.example/api/v1', '  ', false, false, false],
+    ['  ', 'tok', true, false, false],
+  ])('URL %j, token typed %j, a token stored %s: can be saved %s, stored token to another address %s', (url, token, stored, ready, other) => {
+    useConfigStore.setState({ apiBaseUrl: 'https://a.example/api/v1' });
+    const values = { ...readFormFromStores(), apiBaseUrl: url, apiToken: token };
+    expect(canSubmit(values, stored)).toBe(ready);
+    expect(storedTokenToOtherUrl(values)).toBe(other);
+  });
+});
+
+it('the form never holds the stored token, nor anything of it', () => {
+  useConfigStore.setState({ apiBaseUrl: 'https://a.example/api/v1', apiToken: 'stored-tok', pin: '1234', isConfigured: true });
+  expect(JSON.stringify(readFormFromStores())).not.toContain('stored-tok');
+  expect(readFormFromStores()).toMatchObject({ apiBaseUrl: 'https://a.example/api/v1', apiToken: '', pin: '1234' });
+});
+
+it.each(['', '   '])('saving with the token field %j keeps the stored token, and the vault is not written for it', async (typed) => {
+  const invoke = vi.fn(async (_name: string, _args: Record<string, unknown>) => null);
+  window.kelvora = { invoke };
+  useConfigStore.setState({ apiBaseUrl: 'https://a.example/api/v1', apiToken: 'stored-tok', isConfigured: true });
+  await saveSetupForm({ ...readFormFromStores(), apiToken: typed, pin: '12' });
+  expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: 'https://a.example/api/v1', apiToken: 'stored-tok', isConfigured: true });
+  // The vault is reached (the PIN goes to it), but never for the token.
+  expect(invoke.mock.calls.map(([name, args]) => [name, args.key])).toEqual([['secret_set', PIN_VAULT_KEY]]);
 });
 
 it('a confirmed payload fills the fields it names and leaves the others', () => {
-  const values = { ...readFormFromStores(), pin: '1111', printEnabled: false, showSaleMode: false };
+  const values = { ...readFormFromStores(), apiToken: 'typed-before', pin: '1111', printEnabled: false, showSaleMode: false };
   const next = formFromPayload(values, {
     version: 1,
     apiBaseUrl: 'https://x/api/v1',
@@ -66,7 +105,7 @@ it('a confirmed payload fills the fields it names and leaves the others', () => 
   expect(next).toEqual({
     ...values,
     apiBaseUrl: 'https://x/api/v1',
-    apiToken: 'tok',
+    apiToken: '', // stored by the payload by then: the field shows only that a token is stored
     printEnabled: true,
     printerName: 'QL',
     labelHeightMm: 62,

@@ -7,6 +7,10 @@ import type { ProvisioningPayload } from '../provisioning/payload';
 
 export interface SetupFormValues {
   apiBaseUrl: string;
+  /**
+   * A token typed on this screen to replace the stored one; empty keeps the stored token. The
+   * stored token itself is never read into the form.
+   */
   apiToken: string;
   pin: string;
   printEnabled: boolean;
@@ -30,11 +34,11 @@ export const MAX_LABEL_MM = 200;
 export const SETUP_PIN_MAX_DIGITS = 4;
 
 export function readFormFromStores(): SetupFormValues {
-  const { apiBaseUrl, apiToken, pin } = useConfigStore.getState();
+  const { apiBaseUrl, pin } = useConfigStore.getState();
   const s = useSettingsStore.getState();
   return {
     apiBaseUrl,
-    apiToken,
+    apiToken: '',
     pin,
     printEnabled: s.printEnabled,
     printerName: s.printerName,
@@ -51,9 +55,12 @@ export function readFormFromStores(): SetupFormValues {
   };
 }
 
-/** The form after a confirmed payload: what the payload names replaces the field's value. */
+/**
+ * The form after a confirmed payload: what the payload names replaces the field's value. The
+ * payload's token is stored by then, so the token field is emptied like any stored token's.
+ */
 export function formFromPayload(values: SetupFormValues, payload: ProvisioningPayload): SetupFormValues {
-  const next = { ...values, apiBaseUrl: payload.apiBaseUrl, apiToken: payload.apiToken };
+  const next = { ...values, apiBaseUrl: payload.apiBaseUrl, apiToken: '' };
   if (payload.pin !== undefined) next.pin = payload.pin;
   if (payload.theme !== undefined) next.theme = payload.theme;
   if (payload.initialRentalStatus !== undefined) next.initialRentalStatus = payload.initialRentalStatus;
@@ -103,18 +110,40 @@ export function pinFromInput(typed: string, previous: string): string {
   return previous.length >= SETUP_PIN_MAX_DIGITS ? previous : digits.slice(0, SETUP_PIN_MAX_DIGITS);
 }
 
-export function canSubmit(values: SetupFormValues): boolean {
-  return values.apiBaseUrl.trim() !== '' && values.apiToken.trim() !== '';
+/** True when a token was typed in the field; a blank field stands for the stored token. */
+export function hasTypedToken(values: SetupFormValues): boolean {
+  return values.apiToken.trim() !== '';
+}
+
+/** Whether a URL typed in the form is the stored one, the only address the stored token goes to. */
+export function isStoredUrl(typedUrl: string): boolean {
+  return typedUrl.trim() === useConfigStore.getState().apiBaseUrl.trim();
+}
+
+/**
+ * True when the form would send the stored token to another address than the stored one: such
+ * a form is neither tested nor saved until a token is typed.
+ */
+export function storedTokenToOtherUrl(values: SetupFormValues): boolean {
+  return !hasTypedToken(values) && !isStoredUrl(values.apiBaseUrl);
+}
+
+/** A URL is needed, and a token: typed, or the stored one. */
+export function canSubmit(values: SetupFormValues, tokenStored: boolean): boolean {
+  return values.apiBaseUrl.trim() !== '' && (hasTypedToken(values) || tokenStored);
 }
 
 /**
  * Writes the form to the stores, in this order: connection (the kiosk is configured from here
- * on), PIN, a fresh API client, then the settings. The store changes are done when this returns;
- * the promise tells when the credential vault holds the token.
+ * on), PIN, a fresh API client, then the settings. A blank token field keeps the stored token.
+ * The store changes are done when this returns; the promise tells when the credential vault
+ * holds the token.
  */
 export function saveSetupForm(values: SetupFormValues): Promise<void> {
   const config = useConfigStore.getState();
-  const tokenStored = config.configure(values.apiBaseUrl, values.apiToken);
+  const tokenStored = hasTypedToken(values)
+    ? config.configure(values.apiBaseUrl, values.apiToken)
+    : config.configure(values.apiBaseUrl);
   config.setPin(values.pin);
   resetApiClient();
 

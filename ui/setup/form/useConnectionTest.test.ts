@@ -1,6 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { testConnection } from '../../core/api/operations/testConnection';
+import { changeLanguage } from '../../core/i18n';
 import { useConfigStore } from '../../core/stores/configStore';
 import { useConnectionTest } from './useConnectionTest';
 
@@ -60,6 +61,44 @@ describe('connection test', () => {
       ['secret_set', { key: 'api_token', value: 'bad' }],
       ['secret_set', { key: 'api_token', value: 'good' }],
     ]);
+  });
+});
+
+describe('with the token field blank, the stored token', () => {
+  const STORED = { apiBaseUrl: 'https://good.example/api/v1', apiToken: 'stored-tok', isConfigured: true };
+  let invoke: ReturnType<typeof vi.fn<(name: string, args: Record<string, unknown>) => Promise<unknown>>>;
+  beforeEach(() => {
+    vi.mocked(testConnection).mockReset();
+    invoke = vi.fn(async () => null);
+    window.kelvora = { invoke };
+    useConfigStore.setState(STORED);
+  });
+  afterEach(() => changeLanguage('fr'));
+
+  it.each([
+    ['fr', 'Saisissez le jeton pour tester une autre adresse'],
+    ['en', 'Type the token to test another address'],
+  ] as const)('is never tested against another address (%s): refused, nothing sent, nothing changed', async (language, message) => {
+    await changeLanguage(language);
+    const outcome = await runTest('https://attacker.example/api/v1', '');
+    expect(outcome).toMatchObject({ state: 'error', errorText: message });
+    expect(testConnection).not.toHaveBeenCalled();
+    expect(connection()).toEqual(STORED);
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['accepted', { ok: true, reachable: true, status: 200 }, { state: 'success' }],
+    ['refused', { ok: false, reachable: true, status: 401, message: 'Jeton invalide ou expiré (HTTP 401).' }, { state: 'error', errorText: 'Jeton invalide ou expiré (HTTP 401).' }],
+  ] as const)('is tested against the stored address through the connection in force, unchanged (%s)', async (_case, check, outcome) => {
+    vi.mocked(testConnection).mockImplementation(async () => {
+      expect(connection()).toEqual(STORED);
+      return check;
+    });
+    expect(await runTest(' https://good.example/api/v1 ', '  ')).toMatchObject(outcome);
+    expect(testConnection).toHaveBeenCalledTimes(1);
+    expect(connection()).toEqual(STORED);
+    expect(invoke).not.toHaveBeenCalled(); // the vault is neither read nor written
   });
 });
 

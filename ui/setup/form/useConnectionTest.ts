@@ -1,30 +1,31 @@
-// The connection test of the setup screen. The entered URL and token are put in force for the
-// test; they stay when the server accepts them, otherwise the connection in force before the
-// test comes back exactly as it was (also the "not configured" state of a new kiosk).
+// The connection test of the setup screen.
+//
+// With a token typed in the field, the entered URL and token are put in force for the test; they
+// stay when the server accepts them, otherwise the connection in force before the test comes back
+// exactly as it was (also the "not configured" state of a new kiosk).
+//
+// With the field blank, the stored token is tested, and only against the stored URL: the check
+// goes through the client in force, which adds the stored token as it does to every request, so
+// the token is never read here. A URL that differs from the stored one is refused without any
+// request: the stored token is never sent to an address typed on this screen.
 import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import { resetApiClient } from '../../core/api/client';
-import { testConnection } from '../../core/api/operations/testConnection';
+import { testConnection, type ConnectionCheck } from '../../core/api/operations/testConnection';
 import { configRevision, useConfigStore } from '../../core/stores/configStore';
+import { isStoredUrl } from './setupForm';
 
 export type ConnectionTestState = 'idle' | 'testing' | 'success' | 'error';
 
 const NO_CHECK_MESSAGE = 'Impossible de joindre le serveur.';
 const UNKNOWN_ERROR_MESSAGE = 'Erreur inconnue.';
 
-interface SavedConnection {
-  apiBaseUrl: string;
-  apiToken: string;
-  isConfigured: boolean;
-}
-
-async function restoreConnection(saved: SavedConnection): Promise<void> {
-  const config = useConfigStore.getState();
+async function restoreConnection(restore: () => Promise<void>): Promise<void> {
   try {
-    await config.configure(saved.apiBaseUrl, saved.apiToken);
+    await restore();
   } catch (error) {
     console.warn('[config] could not put the previous token back into the credential vault:', error);
   } finally {
-    if (!saved.isConfigured) useConfigStore.setState({ isConfigured: false });
     resetApiClient();
   }
 }
@@ -35,6 +36,7 @@ function messageOf(error: unknown): string {
 }
 
 export function useConnectionTest() {
+  const { t } = useTranslation();
   const [state, setState] = useState<ConnectionTestState>('idle');
   const [errorText, setErrorText] = useState('');
   const shown = useRef(true);
@@ -45,33 +47,63 @@ export function useConnectionTest() {
     };
   }, []);
 
-  async function run(apiBaseUrl: string, apiToken: string): Promise<void> {
+  function fail(message: string) {
+    setState('error');
+    setErrorText(message);
+  }
+
+  /** Runs the check; a failure's text, or nothing when the server accepted the connection. */
+  async function check(): Promise<string | null> {
+    let outcome: ConnectionCheck;
+    try {
+      outcome = await testConnection();
+    } catch (error) {
+      return messageOf(error) || UNKNOWN_ERROR_MESSAGE;
+    }
+    return outcome.ok ? null : outcome.message || NO_CHECK_MESSAGE;
+  }
+
+  async function runWithStoredToken(apiBaseUrl: string): Promise<void> {
+    if (!isStoredUrl(apiBaseUrl)) {
+      fail(t('setup.storedTokenOtherUrl'));
+      return;
+    }
     setState('testing');
     setErrorText('');
-    const { apiBaseUrl: savedUrl, apiToken: savedToken, isConfigured } = useConfigStore.getState();
-    const saved = { apiBaseUrl: savedUrl, apiToken: savedToken, isConfigured };
+    const failure = await check();
+    if (failure === null) setState('success');
+    else fail(failure);
+  }
 
-    let failure: string;
+  async function runWithTypedToken(apiBaseUrl: string, apiToken: string): Promise<void> {
+    setState('testing');
+    setErrorText('');
+    const restore = useConfigStore.getState().snapshotConnection();
+
+    let failure: string | null;
     let tested = -1;
     try {
       const putInForce = useConfigStore.getState().configure(apiBaseUrl, apiToken);
       tested = configRevision();
       await putInForce;
       resetApiClient();
-      const check = await testConnection();
-      if (check.ok) {
-        setState('success');
-        return;
-      }
-      failure = check.message || NO_CHECK_MESSAGE;
+      failure = await check();
     } catch (error) {
       failure = messageOf(error) || UNKNOWN_ERROR_MESSAGE;
     }
-    setState('error');
-    setErrorText(failure);
+    if (failure === null) {
+      setState('success');
+      return;
+    }
+    fail(failure);
     // A connection saved or applied since the test began is the user's choice, and a screen
     // that was left has been saved: neither is undone by the failed test.
-    if (shown.current && configRevision() === tested) await restoreConnection(saved);
+    if (shown.current && configRevision() === tested) await restoreConnection(restore);
+  }
+
+  /** Tests the typed token against the typed URL, or, with a blank token, the stored connection. */
+  function run(apiBaseUrl: string, typedToken: string): Promise<void> {
+    return typedToken.trim() === '' ? runWithStoredToken(apiBaseUrl) : runWithTypedToken(apiBaseUrl, typedToken);
   }
 
   return { state, errorText, run };
