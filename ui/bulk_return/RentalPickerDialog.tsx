@@ -54,7 +54,6 @@ export function RentalPickerDialog({ line, candidateIds, onChoose, onClose }: Re
       onClose={onClose}
       focusPanel
       panelClassName="max-w-[670px]"
-      titleClassName="pr-10 text-xl font-semibold"
       title={t('bulkReturn.chooseRentalTitle')}
       description={`${line.name} — ${t('bulkReturn.chooseRentalSubtitle')}`}
     >

@@ -1,8 +1,9 @@
 // Where the open rentals and the recent activity sit: a right column on wide windows, a drawer
-// from the right on narrower ones (without the activity).
+// from the right on narrower ones (without the activity), which Escape closes too.
 import { RefreshCw, X } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useDismissibleLayer } from '../../core/components/useDismissibleLayer';
 
 interface HeaderProps {
   onRefresh: () => void;
@@ -62,8 +63,9 @@ interface DrawerProps {
 }
 
 export function OpenRentalsDrawer({ onRefresh, loading, onClose, openRentals }: DrawerProps) {
+  useDismissibleLayer({ open: true, onClose });
   return (
-    <div className="fixed inset-0 z-40 xl:hidden">
+    <div className="fixed inset-0 z-40 xl:hidden" data-layer>
       <div className="absolute inset-0 bg-black/40" data-testid="drawer-backdrop" onClick={onClose} />
       <aside className="absolute inset-y-0 right-0 flex w-[300px] max-w-[85vw] flex-col gap-3 bg-background p-4 shadow-xl">
         <OpenRentalsHeader onRefresh={onRefresh} loading={loading} onClose={onClose} />

@@ -1,20 +1,24 @@
 // The last checkouts and returns recorded at this kiosk, newest first, with their age. Ages move
-// on whenever the list is drawn again. An entry whose writes still wait in the offline queue is
-// marked as waiting until the server has taken them.
+// on by themselves: the list is drawn again every few seconds while it shows entries. An entry
+// whose writes still wait in the offline queue is marked as waiting until the server has taken
+// them.
 import { Package, Undo2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
+import { useNow } from '../../core/lib/useNow';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import { activityAge } from './activityAge';
 
 const SHOWN_ENTRIES = 15;
+/** Ages count in minutes: a tick this often keeps them at most this late. */
+export const AGE_TICK_MS = 10_000;
 
 export function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string> }) {
   const { t, i18n } = useTranslation();
   const entries = useActivityLogStore((s) => s.entries);
+  const now = useNow(entries.length > 0 ? AGE_TICK_MS : null);
   if (entries.length === 0) {
     return <p className="py-2 text-center text-sm text-muted-foreground">{t('activity.noActivity')}</p>;
   }
-  const now = Date.now();
   return (
     <ul className="space-y-1" aria-label={t('activity.title')}>
       {entries.slice(0, SHOWN_ENTRIES).map((entry) => {

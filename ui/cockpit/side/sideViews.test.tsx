@@ -1,8 +1,10 @@
-import { render, screen, fireEvent } from '@testing-library/react';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { act, render, screen, fireEvent } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { initI18n } from '../../core/i18n';
 import i18next from 'i18next';
+import { useActivityLogStore } from '../../core/stores/activityLogStore';
+import { ActivityList } from './ActivityList';
 import { activityAge } from './activityAge';
 import { OpenRentalsList } from './OpenRentalsList';
 import { filterOpenRentals } from './openRentalsFilter';
@@ -25,6 +27,26 @@ describe('activity ages', () => {
   ])('%i s old (%s)', (seconds, language, expected) => {
     const text = activityAge(at - seconds * 1000, at, t, language);
     expect(text.replace(/'/g, '’')).toBe(expected);
+  });
+});
+
+describe('activity list', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    useActivityLogStore.setState({ entries: [] });
+  });
+
+  it('moves its ages on by itself, with nothing else happening on screen', async () => {
+    vi.useFakeTimers({ now: Date.UTC(2026, 11, 16, 12, 0, 0) });
+    useActivityLogStore.getState().addEntry({ type: 'checkout', label: 'Emprunt — Zoé', detail: 'Talkie ×1' });
+    render(<ActivityList />);
+    const age = () => screen.getByRole('listitem').lastElementChild!.textContent!.replace(/'/g, '’');
+    const after = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+    expect(age()).toBe('à l’instant');
+    await after(60_000);
+    expect(age()).toBe('il y a 1 min');
+    await after(60 * 60_000);
+    expect(age()).toBe('il y a 1 h');
   });
 });
 

@@ -1,9 +1,12 @@
-// A modal dialog over the whole window: a dimmed backdrop and a centred panel with a title. A
-// click on the backdrop and Escape close it; Escape goes no further, so window-wide keys (the PIN
-// gate's, the scanner's) do not see it.
-import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
+// A modal dialog over the whole window: a dimmed backdrop and a centred panel with a title and a
+// close button (×). A click on the backdrop, the × and Escape close it (see useDismissibleLayer).
+// The panel keeps clear of the top bar, where the toasts stand, and scrolls when the window is
+// too short for it.
+import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { createPortal } from 'react-dom';
+import { useTranslation } from 'react-i18next';
+import { useDismissibleLayer } from './useDismissibleLayer';
 
 export interface ModalProps {
   open?: boolean;
@@ -14,10 +17,12 @@ export interface ModalProps {
   panelClassName?: string;
   titleClassName?: string;
   descriptionClassName?: string;
-  /** Moves the focus into the panel when it opens, so Escape reaches it and scanner bursts stay out. */
+  /** Moves the focus into the panel when it opens, so scanner bursts stay out of the screen behind. */
   focusPanel?: boolean;
-  /** Accessible label of a close button at the panel's top right; without it there is none. */
+  /** Accessible name of the close button; `common.close` when not given. */
   closeLabel?: string;
+  /** Escape closes the dialog only when pressed inside it (the PIN dialog: Escape also asks for the PIN). */
+  escapeInsideOnly?: boolean;
   children: ReactNode;
 }
 
@@ -31,11 +36,14 @@ export function Modal({
   descriptionClassName = 'mt-1 text-muted-foreground',
   focusPanel = false,
   closeLabel,
+  escapeInsideOnly = false,
   children,
 }: ModalProps) {
+  const { t } = useTranslation();
   const titleId = useId();
   const descriptionId = useId();
   const panel = useRef<HTMLDivElement>(null);
+  useDismissibleLayer({ open, onClose, inside: escapeInsideOnly ? panel : undefined });
 
   useEffect(() => {
     if (open && focusPanel) panel.current?.focus();
@@ -43,20 +51,12 @@ export function Modal({
 
   if (!open) return null;
 
-  function handleKeyDown(event: KeyboardEvent<HTMLDivElement>) {
-    if (event.key !== 'Escape') return;
-    event.preventDefault();
-    event.stopPropagation();
-    onClose();
-  }
-
   return createPortal(
     <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 p-4"
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 px-4 pt-16 pb-4"
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
-      onKeyDown={handleKeyDown}
     >
       <div
         ref={panel}
@@ -65,20 +65,18 @@ export function Modal({
         aria-modal="true"
         aria-labelledby={titleId}
         aria-describedby={description ? descriptionId : undefined}
-        className={`relative w-full rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none ${panelClassName}`}
+        className={`relative max-h-full w-full overflow-x-hidden overflow-y-auto rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none ${panelClassName}`}
       >
-        {closeLabel && (
-          <button
-            type="button"
-            onClick={onClose}
-            aria-label={closeLabel}
-            className="absolute top-3 right-3 flex h-11 w-11 items-center justify-center rounded-md text-muted-foreground hover:bg-accent"
-          >
-            <X className="h-5 w-5" aria-hidden />
-          </button>
-        )}
-        {/* The title keeps clear of the close button. */}
-        <h2 id={titleId} className={closeLabel ? `${titleClassName} pr-12` : titleClassName}>
+        <button
+          type="button"
+          onClick={onClose}
+          aria-label={closeLabel ?? t('common.close')}
+          className="absolute top-3 right-3 flex h-11 w-11 items-center justify-center rounded-md text-muted-foreground hover:bg-accent"
+        >
+          <X className="h-5 w-5" aria-hidden />
+        </button>
+        {/* The title keeps clear of the close button; a centred one on both sides. */}
+        <h2 id={titleId} className={`${titleClassName} ${titleClassName.includes('text-center') ? 'px-12' : 'pr-12'}`}>
           {title}
         </h2>
         {description && (

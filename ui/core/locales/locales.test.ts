@@ -48,9 +48,9 @@ describe('translation tables', () => {
       nav: 2, pin: 7, setup: 41, 'setup.provisioning': 14, cockpit: 10, checkout: 24, return: 13,
       returnDetail: 12, connection: 13, renterSearch: 6, activity: 5, openRentals: 7, conflicts: 15,
       createItemDialog: 13, printDialog: 11, batchPrint: 10, scan: 5, checkoutFlow: 4, returnFlow: 4,
-      rentalStatus: 3, errors: 6, common: 2, bulkReturn: 25, pendingWrites: 26,
+      rentalStatus: 3, errors: 6, common: 3, bulkReturn: 25, pendingWrites: 26,
     });
-    expect(tables.fr.size).toBe(278);
+    expect(tables.fr.size).toBe(279);
   });
 
   it('use the same placeholder names in both languages', () => {

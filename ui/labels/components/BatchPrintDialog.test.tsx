@@ -5,6 +5,7 @@ import { initI18n } from '../../core/i18n';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import { printHtml, printLabelSilent } from '../rendering/printing';
 import { makeQrDataUrl } from '../rendering/qrImage';
+import { CLOSE_AFTER_SENT_MS } from '../usePrintRun';
 import { BatchPrintDialog } from './BatchPrintDialog';
 
 vi.mock('../rendering/qrImage', () => ({ makeQrDataUrl: vi.fn() }));
@@ -177,6 +178,22 @@ describe('BatchPrintDialog selection and printing', () => {
     await act(async () => fireEvent.click(printButton()));
     expect(screen.getByRole('alert')).toHaveTextContent('The amount of data is too big');
     expect(printHtml).not.toHaveBeenCalled();
+  });
+
+  it('left while its first label waits for the printer, sends none of the others and stays closed', async () => {
+    useSettingsStore.setState({ printerName: 'TestQL' });
+    let settle!: () => void;
+    vi.mocked(printLabelSilent).mockReturnValueOnce(new Promise<void>((resolve) => (settle = resolve)));
+    const { onOpenChange, view } = openDialog();
+    await searchAndPick('outil', 'Outil 1', 'Outil 2', 'Outil 3');
+    await act(async () => fireEvent.click(printButton()));
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(onOpenChange).toHaveBeenCalledWith(false);
+    view.rerender(<BatchPrintDialog open={false} onOpenChange={onOpenChange} />);
+    await act(async () => settle());
+    await wait(CLOSE_AFTER_SENT_MS * 2);
+    expect(vi.mocked(printLabelSilent).mock.calls.map(([label]) => label.name)).toEqual(['Outil 1']);
+    expect(onOpenChange).toHaveBeenCalledTimes(1);
   });
 
   it('forgets search and selection when closed', async () => {

@@ -82,7 +82,7 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
     if (selection.length === 0 || printState === 'printing') return;
     const records = selection;
     const { labelWidthMm: widthMm, labelHeightMm: heightMm, printerName: printer } = useSettingsStore.getState();
-    void run(Boolean(printer), async () => {
+    void run(Boolean(printer), async (signal) => {
       const qrs = await Promise.all(records.map((record) => makeQrDataUrl(scanCodeFor(record))));
       const labels = records.map((record, index) => ({
         qrDataUrl: qrs[index],
@@ -93,7 +93,11 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
         labelType: record.type,
       }));
       if (printer) {
-        for (const label of labels) await printLabelSilent({ ...label, printerName: printer, copies: 1 });
+        for (const label of labels) {
+          // A dialog left while a label waits for the printer sends none of the rest.
+          if (signal.aborted) return;
+          await printLabelSilent({ ...label, printerName: printer, copies: 1 });
+        }
       } else {
         await printHtml(labels.map((label) => buildLabelHtml(label)).join('\n'));
       }
@@ -190,6 +194,8 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
         className="h-11"
         printingText={t('batchPrint.printing')}
         sentText={t('batchPrint.sent')}
+        onCancel={() => onOpenChange(false)}
+        cancelText={t('common.cancel')}
       >
         {t('batchPrint.printCount', { count: selection.length })}
       </PrintButton>

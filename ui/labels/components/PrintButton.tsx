@@ -1,4 +1,6 @@
-// The big print button of both dialogs: spinner while printing, check mark once sent.
+// The big print button of both dialogs: spinner while printing, check mark once sent. While a
+// print runs a cancel button stands beside it, which leaves the dialog: a printer that never
+// answers does not hold the counter.
 import { Check, Loader2, Printer } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { PrintState } from '../usePrintRun';
@@ -10,10 +12,31 @@ export interface PrintButtonProps {
   className: string;
   printingText: string;
   sentText: string;
+  /** Leaves the dialog while a print runs. */
+  onCancel: () => void;
+  cancelText: string;
   children: ReactNode;
 }
 
-export function PrintButton({ state, disabled, onClick, className, printingText, sentText, children }: PrintButtonProps) {
+export function PrintButton({ state, onCancel, cancelText, ...button }: PrintButtonProps) {
+  if (state !== 'printing') return <PrintStateButton state={state} {...button} />;
+  return (
+    <div className="flex gap-2">
+      <PrintStateButton state={state} {...button} />
+      <button
+        type="button"
+        onClick={onCancel}
+        className={`shrink-0 rounded-md border border-input px-4 font-medium hover:bg-accent ${button.className}`}
+      >
+        {cancelText}
+      </button>
+    </div>
+  );
+}
+
+type PrintStateButtonProps = Omit<PrintButtonProps, 'onCancel' | 'cancelText'>;
+
+function PrintStateButton({ state, disabled, onClick, className, printingText, sentText, children }: PrintStateButtonProps) {
   return (
     <button
       type="button"

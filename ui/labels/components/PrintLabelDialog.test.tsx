@@ -6,6 +6,7 @@ import type { LabelTarget } from '../../core/lib/labelTarget';
 import { buildLabelHtml } from '../rendering/buildLabelHtml';
 import { printHtml, printLabelSilent } from '../rendering/printing';
 import { makeQrDataUrl } from '../rendering/qrImage';
+import { CLOSE_AFTER_SENT_MS } from '../usePrintRun';
 import { PrintLabelDialog } from './PrintLabelDialog';
 
 vi.mock('../rendering/qrImage', () => ({ makeQrDataUrl: vi.fn() }));
@@ -134,6 +135,37 @@ describe('PrintLabelDialog', () => {
     await act(async () => fireEvent.click(printButton()));
     expect(screen.queryByRole('alert')).toBeNull();
     expect(printButton()).toHaveTextContent('Envoyé !');
+  });
+
+  it.each([
+    ['Escape', 'sent', () => fireEvent.keyDown(document.body, { key: 'Escape' })],
+    ['×', 'sent', () => fireEvent.click(screen.getByRole('button', { name: 'Fermer' }))],
+    ['Annuler', 'sent', () => fireEvent.click(screen.getByRole('button', { name: 'Annuler' }))],
+    ['Escape', 'failed', () => fireEvent.keyDown(document.body, { key: 'Escape' })],
+  ] as const)('a print waiting for the printer is left by %s; its late answer (%s) stays out of the next opening', async (_way, answer, leave) => {
+    useSettingsStore.setState({ printerName: 'TestQL' });
+    let settle!: () => void;
+    vi.mocked(printLabelSilent).mockReturnValueOnce(
+      new Promise<void>((resolve, reject) => (settle = () => (answer === 'sent' ? resolve() : reject(new Error('printer gone'))))),
+    );
+    const { printButton, onOpenChange, view } = await openDialog();
+    await act(async () => fireEvent.click(printButton()));
+    expect(printButton()).toHaveTextContent('Impression…');
+    leave();
+    expect(onOpenChange).toHaveBeenCalledWith(false);
+    view.rerender(<PrintLabelDialog open={false} item={drill} onOpenChange={onOpenChange} />);
+    view.rerender(<PrintLabelDialog open item={volunteer} onOpenChange={onOpenChange} />);
+    await act(async () => {});
+
+    vi.useFakeTimers();
+    await act(async () => settle());
+    await act(() => vi.advanceTimersByTimeAsync(CLOSE_AFTER_SENT_MS * 2));
+    vi.useRealTimers();
+    expect(onOpenChange).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('dialog', { name: 'Imprimer étiquette bénévole' })).toBeInTheDocument();
+    expect(printButton()).toHaveTextContent('Imprimer');
+    expect(printButton()).toBeEnabled();
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('starts again at one copy after closing', async () => {

@@ -135,6 +135,8 @@ export function PrintLabelDialog({ open, onOpenChange, item }: PrintLabelDialogP
             className="h-12 text-lg"
             printingText={t('printDialog.printing')}
             sentText={t('printDialog.sent')}
+            onCancel={() => onOpenChange(false)}
+            cancelText={t('common.cancel')}
           >
             {copies > 1 ? t('printDialog.printCopies', { count: copies }) : t('printDialog.print')}
           </PrintButton>

@@ -111,6 +111,7 @@ export function PinDialog({ open, onClose, onSuccess, expectedPin, title, descri
     <Modal
       open={open}
       onClose={onClose}
+      escapeInsideOnly
       title={title ?? t('pin.required')}
       description={description ?? t('pin.enterPin')}
       panelClassName="max-w-sm"
