@@ -87,7 +87,8 @@ export function BulkReturnScreen() {
 
       {bulk.unanswered && <UnansweredList lines={bulk.unanswered} sending={bulk.submitting} onResend={() => void bulk.submit()} />}
 
-      <div className="min-h-24 flex-1 overflow-y-auto" data-testid="bulk-return-lines">
+      {/* Keeps room for a line or two: on a short window the screen scrolls instead. */}
+      <div className="min-h-40 flex-1 overflow-y-auto" data-testid="bulk-return-lines">
         {bulk.lines.length === 0 ? (
           <div className="flex h-full flex-col items-center justify-center gap-3 py-10 text-center text-muted-foreground">
             <Package className="h-16 w-16" aria-hidden />

@@ -78,7 +78,7 @@ export function ItemSearchCard({ text, onTextChange, results, searching, scannin
       <SlowServerNote active={searching || scanning || entering} className="block text-right text-sm text-muted-foreground" />
       {results.length > 0 && (
         // Bounded, so that the list and its submit button stay on the screen.
-        <ul className="max-h-[30vh] space-y-2 overflow-y-auto">
+        <ul className="max-h-[25vh] space-y-2 overflow-y-auto">
           {results.map((result) => (
             <li key={`${result.type}-${result.id}`}>
               <button
@@ -88,7 +88,7 @@ export function ItemSearchCard({ text, onTextChange, results, searching, scannin
                 onClick={() => onPick(result)}
               >
                 <span className="min-w-0 flex-1">
-                  <span className="block truncate font-medium">{result.name}</span>
+                  <span className="block font-medium break-words">{result.name}</span>
                   {result.code && <span className="block text-sm text-muted-foreground">{result.code}</span>}
                 </span>
                 <Plus className="h-5 w-5 shrink-0" aria-hidden />

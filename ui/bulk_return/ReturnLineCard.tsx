@@ -37,14 +37,13 @@ export function ReturnLineCard({ line, result, disabled, onQuantity, onRemove, o
       data-line-key={lineKey(line)}
       data-border={look.border}
       className={
-        `flex scroll-my-2 items-center gap-4 rounded-lg border-2 bg-card p-4 text-card-foreground shadow-sm ${BORDER[look.border]}` +
+        // Where the card is too narrow for the name beside the controls, the controls go under it.
+        `flex scroll-my-2 flex-wrap items-center gap-4 rounded-lg border-2 bg-card p-4 text-card-foreground shadow-sm ${BORDER[look.border]}` +
         (highlighted ? ' ring-2 ring-primary/40' : '')
       }
     >
-      <div className="min-w-0 flex-1">
-        <p className="truncate text-lg font-bold" title={line.name}>
-          {line.name}
-        </p>
+      <div className="min-w-0 flex-[1_1_14rem]">
+        <p className="text-lg font-bold break-words">{line.name}</p>
         {code && <p className="text-sm text-muted-foreground">{code}</p>}
         {look.status && <p className={`text-sm font-medium ${TEXT[look.status.tone]}`}>{look.status.text}</p>}
         {line.stock_movement_id !== undefined && (
@@ -57,7 +56,7 @@ export function ReturnLineCard({ line, result, disabled, onQuantity, onRemove, o
           </p>
         )}
       </div>
-      <div className="flex shrink-0 items-center gap-3">
+      <div className="ml-auto flex shrink-0 items-center gap-3">
         {look.needsRental && (
           <button
             type="button"

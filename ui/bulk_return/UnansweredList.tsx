@@ -36,7 +36,7 @@ export function UnansweredList({ lines, sending, onResend }: UnansweredListProps
       <ul className="mt-3 space-y-1">
         {lines.map((line) => (
           <li key={lineKey(line)} className="flex justify-between gap-4">
-            <span className="truncate">
+            <span className="min-w-0 break-words">
               {line.name}
               {line.units?.length ? ` (${line.units.map((unit) => unit.code).join(', ')})` : ''}
               {line.stock_movement_id !== undefined && ` · #${line.stock_movement_id}`}

@@ -119,7 +119,7 @@ export function CockpitScreen() {
           openRentalCount={openRentals.allOpenRentals.length}
           onToggleDrawer={() => ops.setDrawer(!state.drawerOpen)}
         />
-        <div className="min-h-0 flex-1 overflow-y-auto p-4" data-testid="working-panel">
+        <div className="min-h-0 flex-1 overflow-y-auto" data-testid="working-panel">
           {state.activeTab === 'return' ? (
             <ReturnPanel flow={returns} selectedRenter={renter} onManualScan={handleScan} returnPendingIds={waiting.returnPendingIds} />
           ) : (

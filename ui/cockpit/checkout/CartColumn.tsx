@@ -18,7 +18,7 @@ export function CartColumn({ cart, onUpdateQuantity, onRemove }: CartColumnProps
   return (
     <section
       aria-label={t('checkout.cartHeading', { count: cart.length })}
-      className="flex w-[280px] shrink-0 flex-col rounded-lg border border-border bg-muted/30 xl:w-[320px]"
+      className="flex w-[280px] shrink-0 flex-col rounded-lg border border-border bg-muted/30 2xl:w-[320px]"
     >
       <header className="flex items-center justify-between gap-2 border-b border-border px-3 py-2">
         <h3 className="flex items-center gap-2 font-semibold">
@@ -57,9 +57,7 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
   return (
     <li className="relative rounded-md border border-border bg-background p-2 pr-8">
       <div className="flex min-w-0 items-center gap-2">
-        <span className="truncate font-semibold" title={name}>
-          {name}
-        </span>
+        <span className="min-w-0 font-semibold break-words">{name}</span>
         <KindBadge consumable={line.is_consumable} />
       </div>
       {line.serial_number && <p className="text-xs text-muted-foreground">SN: {line.serial_number}</p>}

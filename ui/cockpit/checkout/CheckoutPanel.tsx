@@ -1,5 +1,6 @@
 // The working panel of the rental, sale and consumption modes: search, results and cart side by
-// side, and the validate bar; a new item can be created when the search finds nothing.
+// side, and the validate bar; a new item can be created when the search finds nothing. Results
+// and cart keep a usable height: on a short window the working panel scrolls instead.
 import { useState } from 'react';
 import type { Item } from '../../core/api/types';
 import type { LabelTarget } from '../../core/lib/labelTarget';
@@ -57,7 +58,7 @@ export function CheckoutPanel({ flow, kind, selectedRenter, printEnabled, onPrin
         offline={flow.searchOffline}
         onCreate={() => setCreateName(flow.scanSearch.trim())}
       />
-      <div className="flex min-h-0 flex-1 gap-4">
+      <div className="flex min-h-64 flex-1 gap-4">
         <div className="min-w-0 flex-1 overflow-y-auto">
           <SearchResultsArea
             results={flow.searchResults}

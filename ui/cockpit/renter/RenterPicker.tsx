@@ -187,7 +187,8 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
           placeholder={t('renterSearch.placeholder')}
           aria-label={t('renterSearch.placeholder')}
           autoFocus={autoFocus}
-          className="h-12 w-full rounded-md border border-input bg-background px-3 pr-10 text-lg"
+          // Room for the spinner only while it shows, so that the placeholder is seen whole.
+          className={`h-12 w-full rounded-md border border-input bg-background px-3 text-lg ${picker.searching ? 'pr-10' : ''}`}
         />
         {picker.searching && (
           <Loader2

@@ -1,5 +1,6 @@
-import { Phone, User } from 'lucide-react';
+import { User } from 'lucide-react';
 import type { Renter } from '../../core/api/types';
+import { PhoneNumber } from './PhoneNumber';
 
 interface RenterRowProps {
   renter: Renter;
@@ -19,13 +20,8 @@ export function RenterRow({ renter, highlighted = false, onClick }: RenterRowPro
     >
       <User className="h-5 w-5 shrink-0 text-muted-foreground" aria-hidden />
       <span className="min-w-0">
-        <span className="block truncate font-semibold">{renter.name}</span>
-        {renter.phone && (
-          <span className="flex items-center gap-1 text-sm text-muted-foreground">
-            <Phone className="h-3 w-3" aria-hidden />
-            {renter.phone}
-          </span>
-        )}
+        <span className="block font-semibold break-words">{renter.name}</span>
+        {renter.phone && <PhoneNumber phone={renter.phone} />}
       </span>
     </button>
   );

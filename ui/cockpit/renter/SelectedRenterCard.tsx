@@ -1,6 +1,7 @@
-import { Phone, User } from 'lucide-react';
+import { User } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
+import { PhoneNumber } from './PhoneNumber';
 
 interface SelectedRenterCardProps {
   renter: Pick<Renter, 'name' | 'phone'>;
@@ -10,22 +11,23 @@ interface SelectedRenterCardProps {
 export function SelectedRenterCard({ renter, onClear }: SelectedRenterCardProps) {
   const { t } = useTranslation();
   return (
-    <div className="flex items-center gap-3 rounded-lg border-2 border-primary bg-accent p-3" data-testid="selected-renter">
-      <User className="h-6 w-6 shrink-0" aria-hidden />
-      <div className="min-w-0 flex-1">
-        <p className="truncate font-bold">{renter.name}</p>
-        {renter.phone && (
-          <p className="flex items-center gap-1 text-sm text-muted-foreground">
-            <Phone className="h-3 w-3" aria-hidden />
-            {renter.phone}
+    // The name wraps rather than being cut; where the column is too narrow for the name and the
+    // change button side by side, the button goes under them.
+    <div className="flex flex-wrap items-center gap-3 rounded-lg border-2 border-primary bg-accent p-3" data-testid="selected-renter">
+      <div className="flex min-w-0 flex-[1_1_12rem] items-center gap-3">
+        <User className="h-6 w-6 shrink-0" aria-hidden />
+        <div className="min-w-0 flex-1">
+          <p className="font-bold break-words" data-testid="selected-renter-name">
+            {renter.name}
           </p>
-        )}
+          {renter.phone && <PhoneNumber phone={renter.phone} />}
+        </div>
       </div>
       {onClear && (
         <button
           type="button"
           onClick={onClear}
-          className="shrink-0 rounded-md border border-input px-3 py-1 text-sm font-medium hover:bg-background"
+          className="ml-auto shrink-0 rounded-md border border-input px-3 py-1 text-sm font-medium hover:bg-background"
         >
           {t('renterSearch.change')}
         </button>

@@ -39,12 +39,12 @@ export function RentalCard({ rental, onSelect, returnPending = false }: RentalCa
         className="flex w-full items-start gap-3 rounded-lg border-2 border-border bg-card p-4 text-left text-card-foreground shadow-sm hover:bg-accent"
       >
         <div className="min-w-0 flex-1">
-          <p className="truncate text-lg font-bold">{rentalTitle(rental, t)}</p>
+          <p className="text-lg font-bold break-words">{rentalTitle(rental, t)}</p>
           <p className="text-sm text-muted-foreground">
             {units > 0 ? `${when} · ${t('return.totalUnits', { count: units })}` : when}
           </p>
           {rental.items.length > 1 && (
-            <p className="truncate text-sm text-muted-foreground">
+            <p className="text-sm break-words text-muted-foreground">
               {rental.items.map((item) => `${item.name} ×${item.quantity}`).join(', ')}
             </p>
           )}

@@ -11,7 +11,8 @@ export function ReturnEditor({ flow }: { flow: ReturnFlow }) {
   const pending = flow.returnMutation.isPending;
   return (
     <div className="flex h-full min-h-0 flex-col">
-      <div className="min-h-0 flex-1 space-y-4 overflow-y-auto p-4">
+      {/* Keeps a usable height: on a short window the working panel scrolls instead. */}
+      <div className="min-h-48 flex-1 space-y-4 overflow-y-auto p-4">
         <ul className="space-y-3">
           {flow.returnStates.map((line, index) => (
             <ReturnLineCard

@@ -74,7 +74,7 @@ export function ReturnLineCard({ line, onChange }: ReturnLineCardProps) {
   const { t } = useTranslation();
   return (
     <li className="space-y-3 rounded-lg border-2 border-border bg-card p-4 text-card-foreground shadow-sm" aria-label={line.name}>
-      <p className="font-bold">
+      <p className="font-bold break-words">
         {line.name} <span className="text-sm font-normal text-muted-foreground">×{line.total_quantity}</span>
       </p>
       {line.total_quantity === 1 ? <SingleUnitButtons line={line} onChange={onChange} /> : <CountSteppers line={line} onChange={onChange} />}

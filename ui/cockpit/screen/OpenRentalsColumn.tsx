@@ -48,9 +48,10 @@ export function RightColumn({ onRefresh, loading, openRentals, activity }: Right
   return (
     <aside className="hidden w-[260px] shrink-0 flex-col gap-3 border-l border-border p-4 xl:flex 2xl:w-[280px]">
       <OpenRentalsHeader onRefresh={onRefresh} loading={loading} />
-      <div className="min-h-0 flex-1 overflow-y-auto">{openRentals}</div>
+      <div className="min-h-32 flex-1 overflow-y-auto">{openRentals}</div>
       <h2 className="text-lg font-semibold">{t('activity.title')}</h2>
-      <div className="max-h-[200px] overflow-y-auto">{activity}</div>
+      {/* Room for a few entries whose names wrap; the open rentals keep the rest. */}
+      <div className="max-h-[40%] shrink-0 overflow-y-auto">{activity}</div>
     </aside>
   );
 }

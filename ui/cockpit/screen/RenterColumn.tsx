@@ -22,24 +22,29 @@ export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelec
   return (
     <aside className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]">
       <h2 className="text-lg font-semibold">{t('cockpit.volunteer')}</h2>
-      <div className="min-h-0 lg:flex-1">
+      {/* A strip across narrow windows: its lists scroll within part of the height, so that the
+          working panel under it keeps a usable height. */}
+      <div className="flex min-h-0 flex-col max-lg:max-h-[30vh] lg:flex-1">
         <RenterPicker selected={renter} onSelect={onSelect} onClear={onClear} autoFocus={renter === null} onScanCode={onScanCode} />
       </div>
-      {renter && activeRentalCount > 0 && (
-        <p className="rounded-md bg-blue-50 px-3 py-2 text-sm text-blue-800">
-          {t('cockpit.activeRentals', { count: activeRentalCount })}
-        </p>
-      )}
-      {renter && canPrintLabel && (
-        <button
-          type="button"
-          onClick={onPrintLabel}
-          className="flex w-full items-center justify-center gap-2 rounded-md border border-input px-3 py-2 font-medium hover:bg-accent"
-        >
-          <Printer className="h-4 w-4" aria-hidden />
-          {t('cockpit.renterLabel')}
-        </button>
-      )}
+      {/* Side by side in the strip of narrow windows, to leave the height to the working panel. */}
+      <div className="flex gap-3 empty:hidden max-lg:items-center lg:flex-col">
+        {renter && activeRentalCount > 0 && (
+          <p className="flex-1 rounded-md bg-blue-50 px-3 py-2 text-sm text-blue-800">
+            {t('cockpit.activeRentals', { count: activeRentalCount })}
+          </p>
+        )}
+        {renter && canPrintLabel && (
+          <button
+            type="button"
+            onClick={onPrintLabel}
+            className="flex flex-1 items-center justify-center gap-2 rounded-md border border-input px-3 py-2 font-medium hover:bg-accent"
+          >
+            <Printer className="h-4 w-4" aria-hidden />
+            {t('cockpit.renterLabel')}
+          </button>
+        )}
+      </div>
     </aside>
   );
 }

@@ -35,7 +35,8 @@ export function SearchCard({ value, onChange, isSearching, printEnabled, onBatch
               placeholder={t('checkout.searchPlaceholder')}
               aria-label={t('checkout.searchPlaceholder')}
               autoComplete="off"
-              className="h-12 w-full rounded-md border border-input bg-background pl-11 pr-11 text-lg focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+              // Room for the spinner only while it shows, so that the placeholder is seen whole.
+              className={`h-12 w-full rounded-md border border-input bg-background pl-11 text-lg focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring ${isSearching ? 'pr-11' : 'pr-3'}`}
             />
             {isSearching && (
               <Loader2

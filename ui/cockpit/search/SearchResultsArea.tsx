@@ -61,17 +61,18 @@ function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardPro
         type="button"
         onClick={() => onAdd(toAddCandidate(result))}
         aria-label={t('checkout.addToCart', { name: result.name, defaultValue: 'Add {{name}} to cart' })}
-        className="flex min-h-16 min-w-0 flex-1 items-center gap-3 px-4 py-3 text-left hover:bg-accent"
+        className="flex min-h-14 min-w-0 flex-1 items-center gap-3 px-4 py-2 text-left hover:bg-accent"
       >
         <span className="min-w-0 flex-1">
           {/* Names wrap rather than cut: on a narrow column a cut name no longer tells tools apart. */}
-          <span className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1">
-            <span className="break-words font-bold">{result.name}</span>
+          <span className="block font-bold break-words">{result.name}</span>
+          {/* Kind and codes share a line, so that a card stays low and four or more fit. */}
+          <span className="mt-1 flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1 text-sm text-muted-foreground">
             {/* A serialised unit goes into the cart as returnable, so it is badged as such. */}
             <KindBadge consumable={result.type === 'item' && result.is_consumable} />
+            {result.code && <span className="break-all">{result.code}</span>}
+            {result.serial_number && <span className="break-all">SN: {result.serial_number}</span>}
           </span>
-          {result.code && <span className="block truncate text-sm text-muted-foreground">{result.code}</span>}
-          {result.serial_number && <span className="block truncate text-sm text-muted-foreground">SN: {result.serial_number}</span>}
         </span>
         <Availability result={result} />
       </button>

@@ -27,15 +27,15 @@ export function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string
           <li key={entry.id} className="flex items-start gap-2 rounded-md px-1 py-1">
             <Icon className={`mt-0.5 h-4 w-4 shrink-0 ${entry.type === 'checkout' ? 'text-green-600' : 'text-orange-500'}`} aria-hidden />
             <div className="min-w-0 flex-1">
-              <p className="truncate text-sm font-medium">{entry.label}</p>
-              {entry.detail && <p className="truncate text-xs text-muted-foreground">{entry.detail}</p>}
+              <p className="text-sm font-medium break-words">{entry.label}</p>
+              {entry.detail && <p className="text-xs break-words text-muted-foreground">{entry.detail}</p>}
             </div>
             {entry.pendingKeys?.some((key) => pendingKeys?.has(key)) && (
               <span className="shrink-0 rounded-full bg-yellow-100 px-2 text-[10px] font-semibold uppercase text-yellow-900">
                 {t('openRentals.pendingBadge')}
               </span>
             )}
-            <span className="shrink-0 text-[10px] text-muted-foreground">{activityAge(entry.timestamp, now, t, i18n.language)}</span>
+            <span className="shrink-0 text-[10px] whitespace-nowrap text-muted-foreground">{activityAge(entry.timestamp, now, t, i18n.language)}</span>
           </li>
         );
       })}

@@ -35,8 +35,8 @@ function PendingLendCard({ write }: { write: PendingWrite }) {
   return (
     <li data-pending-lend={write.id} className="flex items-start gap-2 rounded-md border border-dashed border-yellow-500 p-2">
       <div className="min-w-0 flex-1">
-        <p className="truncate text-sm font-semibold">{write.summary?.renterName ?? ''}</p>
-        <p className="truncate text-xs text-muted-foreground">{items.map((item) => `${item.name} ×${item.quantity}`).join(', ')}</p>
+        <p className="text-sm font-semibold break-words">{write.summary?.renterName ?? ''}</p>
+        <p className="text-xs break-words text-muted-foreground">{items.map((item) => `${item.name} ×${item.quantity}`).join(', ')}</p>
       </div>
       <span className={PENDING_BADGE}>{t('openRentals.pendingBadge')}</span>
     </li>
@@ -118,8 +118,8 @@ export function OpenRentalsList({
                 }`}
               >
                 <div className="min-w-0 flex-1">
-                  <p className="truncate text-sm font-semibold">{rental.renter?.name ?? `#${rental.id}`}</p>
-                  <p className="truncate text-xs text-muted-foreground">
+                  <p className="text-sm font-semibold break-words">{rental.renter?.name ?? `#${rental.id}`}</p>
+                  <p className="text-xs break-words text-muted-foreground">
                     {rental.items.map((item) => `${item.name} ×${item.quantity}`).join(', ')}
                   </p>
                 </div>

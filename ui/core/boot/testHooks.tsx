@@ -1,6 +1,7 @@
 // Hooks for the browser test suite, present only in builds made with `--mode browser-test`; in
 // every other build these functions are empty and the bundler drops what they reference.
 import type { RouteObject } from 'react-router';
+import { addToMockServer, type MockAdditions } from '../api/mock/mockServer';
 import { useAppStateStore } from '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
 import { useSettingsStore } from '../stores/settingsStore';
@@ -8,6 +9,9 @@ import { useSettingsStore } from '../stores/settingsStore';
 export const BROWSER_TEST_MODE = import.meta.env.MODE === 'browser-test';
 
 export const RENDER_FAULT_PATH = '/__render-fault';
+
+/** Local-storage key of records a browser test adds to the built-in mock server at start. */
+export const MOCK_ADDITIONS_KEY = 'kelvora-test-mock-additions';
 
 function RenderFault(): never {
   throw new Error('Render fault requested by the browser test suite');
@@ -30,5 +34,7 @@ declare global {
 export function exposeStoresForBrowserTests() {
   if (BROWSER_TEST_MODE) {
     window.__kelvoraTest = { config: useConfigStore, settings: useSettingsStore, appState: useAppStateStore };
+    const additions = localStorage.getItem(MOCK_ADDITIONS_KEY);
+    if (additions) addToMockServer(JSON.parse(additions) as MockAdditions);
   }
 }

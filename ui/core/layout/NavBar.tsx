@@ -1,7 +1,8 @@
-// Top navigation bar: logo, the screen entries the settings allow, and the settings button.
+// Top navigation bar: logo, the screen entries the settings allow, and the settings button. The
+// free space between the entries and the button is where toasts stand.
 import type { LucideIcon } from 'lucide-react';
 import { LayoutDashboard, PackageX, Settings } from 'lucide-react';
-import type { MouseEvent } from 'react';
+import type { MouseEvent, Ref } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, NavLink } from 'react-router';
 import { useSettingsStore } from '../stores/settingsStore';
@@ -24,7 +25,13 @@ function NavEntry({ to, icon: Icon, label }: { to: string; icon: LucideIcon; lab
   );
 }
 
-export function NavBar({ onSettingsClick }: { onSettingsClick: (event: MouseEvent<HTMLButtonElement>) => void }) {
+export interface NavBarProps {
+  onSettingsClick: (event: MouseEvent<HTMLButtonElement>) => void;
+  /** Receives the bar's free space. */
+  toastLaneRef?: Ref<HTMLDivElement>;
+}
+
+export function NavBar({ onSettingsClick, toastLaneRef }: NavBarProps) {
   const { t } = useTranslation();
   const showCockpitNav = useSettingsStore((s) => s.showCockpitNav);
   const showBulkReturnNav = useSettingsStore((s) => s.showBulkReturnNav);
@@ -37,7 +44,7 @@ export function NavBar({ onSettingsClick }: { onSettingsClick: (event: MouseEven
       <div className="mx-2 my-3 w-px bg-border" aria-hidden />
       {showCockpitNav && <NavEntry to="/cockpit" icon={LayoutDashboard} label={t('nav.cockpit')} />}
       {showBulkReturnNav && <NavEntry to="/bulk-return" icon={PackageX} label={t('nav.bulkReturn')} />}
-      <div className="flex-1" />
+      <div ref={toastLaneRef} className="min-w-0 flex-1" />
       <button
         type="button"
         aria-label={t('pin.settingsAccess')}

@@ -1,7 +1,8 @@
 // Frame around every screen: navigation bar with the connection status at its right end,
 // scrolling content area, PIN dialog and toasts. Nothing floats over the content, so no control of
-// a screen is ever hidden. Until the start-up credential step is done only the empty frame is drawn.
-import type { ComponentType, ReactNode } from 'react';
+// a screen is ever hidden: toasts stand in the bar's free space. Until the start-up credential
+// step is done only the empty frame is drawn.
+import { useState, type ComponentType, type ReactNode } from 'react';
 import { Outlet } from 'react-router';
 import { useAppStateStore } from '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
@@ -25,6 +26,7 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
   const isKioskMode = useAppStateStore((s) => s.isKioskMode);
   const onSetup = useOnSettingsRoute();
   const gate = usePinGate({ enabled: isTokenHydrated, PinDialog });
+  const [toastLane, setToastLane] = useState<HTMLElement | null>(null);
 
   useDocumentTheme(theme);
   useKioskWindowSync(isKioskMode);
@@ -36,8 +38,8 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
         <>
           {/* The setup screen has no navigation: the bar then holds the status alone. */}
           <div className="flex shrink-0">
-            <div className={`min-w-0 flex-1 ${onSetup ? 'h-14 border-b' : ''}`}>
-              {!onSetup && <NavBar onSettingsClick={gate.handleSettingsClick} />}
+            <div ref={onSetup ? setToastLane : undefined} className={`min-w-0 flex-1 ${onSetup ? 'h-14 border-b' : ''}`}>
+              {!onSetup && <NavBar onSettingsClick={gate.handleSettingsClick} toastLaneRef={setToastLane} />}
             </div>
             <div data-slot="connection-status" className="flex h-14 shrink-0 items-center border-b bg-background pr-4">
               {statusIndicator}
@@ -48,7 +50,7 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
             {!gate.settingsLocked && <Outlet />}
           </main>
           {gate.pinDialog}
-          <AppToaster theme={theme} />
+          <AppToaster theme={theme} lane={toastLane} />
         </>
       )}
     </div>

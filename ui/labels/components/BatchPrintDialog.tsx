@@ -147,8 +147,8 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
                   }`}
                 >
                   <span className="min-w-0">
-                    <span className="block truncate">{result.name}</span>
-                    {result.code && <span className="block truncate text-xs text-muted-foreground">{result.code}</span>}
+                    <span className="block break-words">{result.name}</span>
+                    {result.code && <span className="block text-xs break-all text-muted-foreground">{result.code}</span>}
                   </span>
                   {selected ? (
                     <Check className="size-4 shrink-0 text-green-600" aria-hidden="true" />
@@ -168,7 +168,7 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
           <ul data-testid="batch-selection" className="max-h-[120px] space-y-1 overflow-y-auto">
             {selection.map((entry) => (
               <li key={entry.uuid} className="flex items-center justify-between gap-2 rounded bg-muted px-2 py-1 text-sm">
-                <span className="truncate">{entry.name}</span>
+                <span className="min-w-0 break-words">{entry.name}</span>
                 <button
                   type="button"
                   onClick={() => setSelection((current) => current.filter((other) => other.uuid !== entry.uuid))}

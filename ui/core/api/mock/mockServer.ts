@@ -41,6 +41,31 @@ interface Dataset {
 
 let dataset: Dataset | null = null;
 
+export interface MockAdditions {
+  renters?: Renter[];
+  items?: Item[];
+  /** Put before the dataset's own movements, as newer ones. */
+  movements?: Movement[];
+}
+
+const additions: MockAdditions[] = [];
+
+function add(db: Dataset, more: MockAdditions): void {
+  const { renters = [], items = [], movements = [] } = structuredClone(more);
+  db.renters.push(...renters);
+  db.items.push(...items);
+  db.movements.unshift(...movements);
+}
+
+/**
+ * Adds records to the dataset, now and each time it starts over (the browser tests give the
+ * screens more to show).
+ */
+export function addToMockServer(more: MockAdditions): void {
+  additions.push(more);
+  if (dataset) add(dataset, more);
+}
+
 function createDataset(): Dataset {
   const renters: Renter[] = [
     { id: 1, uuid: 'renter-1', name: 'Magasin Festival' },
@@ -99,12 +124,14 @@ function createDataset(): Dataset {
 
 /** Creates the dataset once; later calls keep the current one. */
 export function initMockServer(): void {
-  dataset ??= createDataset();
+  if (!dataset) reseedMockServer();
 }
 
 /** Starts over from the initial dataset. */
 export function reseedMockServer(): void {
-  dataset = createDataset();
+  const fresh = createDataset();
+  for (const more of additions) add(fresh, more);
+  dataset = fresh;
 }
 
 function data(): Dataset {
