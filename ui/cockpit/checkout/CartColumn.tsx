@@ -56,7 +56,8 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
   const { item_id: itemId, item_variant_id: variantId, name } = line;
   return (
     <li className="relative rounded-md border border-border bg-background p-2 pr-8">
-      <div className="flex min-w-0 items-center gap-2">
+      {/* A long name takes the line, and the badge goes under it. */}
+      <div className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1">
         <span className="min-w-0 font-semibold break-words">{name}</span>
         <KindBadge consumable={line.is_consumable} />
       </div>

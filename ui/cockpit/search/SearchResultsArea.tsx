@@ -33,7 +33,7 @@ export function SearchResultsArea({ results, renterSelected, offline = false, pr
     );
   }
   return (
-    <section className="flex h-full min-h-0 flex-col gap-2">
+    <section className="flex h-full min-h-0 flex-col gap-2" data-testid="search-results">
       <h3 className="text-sm font-semibold text-muted-foreground">{t('checkout.searchResultsHeading')}</h3>
       <ul className="min-h-0 flex-1 space-y-2 overflow-y-auto">
         {results.map((result) => (

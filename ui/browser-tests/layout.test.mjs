@@ -1,0 +1,341 @@
+// How the counter screens lay out at the window's own size (1280×800), the common counter laptop
+// (1366×768), a large screen (1920×1080) and a narrow window (800×700), measured in Chromium:
+// long names are not cut, a phone number stays on one line, placeholders show whole, no panel
+// collapses, controls do not overlap each other, and a toast covers no control, a dialog's
+// included. Each screen is set up once, then measured at every size in turn; a screenshot of each
+// case is kept under build/browser-shots/.
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { UI_DIR, configuredKiosk, kioskHarness, record } from './lib/harness.mjs';
+
+const SHOTS = path.join(UI_DIR, '..', 'build', 'browser-shots');
+const SIZES = [
+  [1280, 800],
+  [1366, 768],
+  [1920, 1080],
+  [800, 700],
+];
+/** Below this height a list or a working area is no longer usable. */
+const USABLE_HEIGHT = 150;
+
+const LONG_NAME = 'Zoé Müller-Lefèvre';
+const PHONE = '+41 79 555 12 34';
+const LONG_ITEM = 'Rallonge électrique enrouleur 25 m IP44';
+
+// The built-in mock server's festival, with a volunteer whose name is long and who has a phone
+// number and a rental, and more tools than a screen shows at once.
+const zoe = { id: 41, uuid: 'renter-41', name: LONG_NAME, phone: PHONE };
+const tool = (id, name, code, quantity, consumable = false) => ({
+  id, uuid: `item-${id}`, name, code, category: 'Logistique', quantity, available_quantity: quantity, is_consumable: consumable,
+});
+const TOOLS = [
+  tool(201, 'Perceuse Bosch GSR 18V', 'ITM-PER-004', 3),
+  tool(202, LONG_ITEM, 'ITM-RAL-005', 8),
+  tool(203, 'Gilet fluo orange', 'ITM-GIL-006', 40, true),
+  tool(204, 'Radio Motorola DP1400', 'ITM-RAD-007', 10),
+];
+const held = (item, quantity) => ({
+  item_id: item.id, quantity, returned_quantity: 0, lost_quantity: 0, name: item.name, code: item.code, is_consumable: item.is_consumable,
+});
+const ZOE_RENTAL = {
+  id: 6001, uuid: 'mov-6001', kind: 'rental', status: 'ongoing', note: null, expected_return_at: null,
+  created_at: '2026-07-01T08:00:00Z', renter: zoe, lines: [held(TOOLS[0], 1), held(TOOLS[3], 2)],
+};
+const minutesAgo = (minutes) => Date.now() - minutes * 60_000;
+const ACTIVITY = [
+  { id: 'a1', timestamp: minutesAgo(0), type: 'checkout', label: `Emprunt — ${LONG_NAME}`, detail: 'Perceuse Bosch GSR 18V ×1, Radio Motorola DP1400 ×2' },
+  { id: 'a2', timestamp: minutesAgo(2), type: 'return', label: 'Retour — Equipe Cuisine', detail: 'Caisse magasin ×1' },
+  { id: 'a3', timestamp: minutesAgo(14), type: 'checkout', label: 'Emprunt — Magasin Festival', detail: 'Talkie festival ×4' },
+  { id: 'a4', timestamp: minutesAgo(75), type: 'checkout', label: 'Emprunt — Equipe Scene', detail: `${LONG_ITEM} ×2` },
+];
+const storage = () => ({
+  ...configuredKiosk({ printEnabled: true, scannerTimeout: 500 }),
+  'kelvora-test-mock-additions': JSON.stringify({ renters: [zoe], items: TOOLS, movements: [ZOE_RENTAL] }),
+  'kelvora-kiosk-activity-storage': record({ entries: ACTIVITY }),
+});
+
+const kiosk = kioskHarness();
+before(async () => {
+  await mkdir(SHOTS, { recursive: true });
+  await kiosk.start();
+});
+after(() => kiosk.close());
+
+/** A scanner burst typed on the page, which the screen takes as a code it does not know. */
+async function scanUnknownCode(page) {
+  await page.keyboard.type('NOT-A-CODE', { delay: 5 });
+  await page.keyboard.press('Enter');
+  await page.locator('[data-sonner-toast]').filter({ hasText: 'NOT-A-CODE' }).first().waitFor();
+}
+
+async function selectZoe(page) {
+  await page.getByRole('searchbox', { name: 'Nom ou prénom du bénévole' }).fill('zoé');
+  await page.getByRole('button', { name: new RegExp(LONG_NAME) }).first().click();
+  await page.getByTestId('selected-renter').waitFor();
+}
+
+/**
+ * Layout facts read in the page. Boxes are what shows of an element: its box cut by every
+ * ancestor that clips (a scroll area) and by the window. While a dialog is open only its
+ * controls count, the rest being under the backdrop.
+ */
+function readLayout({ names, panels }) {
+  const CONTROLS = 'button, input:not([type="hidden"]), select, textarea, a[href], [role="tab"]';
+  const clip = (box, other) => ({
+    left: Math.max(box.left, other.left),
+    top: Math.max(box.top, other.top),
+    right: Math.min(box.right, other.right),
+    bottom: Math.min(box.bottom, other.bottom),
+  });
+  const area = (box) => Math.max(0, box.right - box.left) * Math.max(0, box.bottom - box.top);
+  function shown(element) {
+    const style = getComputedStyle(element);
+    if (style.visibility === 'hidden' || style.display === 'none' || element.getClientRects().length === 0) return null;
+    let box = element.getBoundingClientRect();
+    box = clip(box, { left: 0, top: 0, right: innerWidth, bottom: innerHeight });
+    for (let up = element.parentElement; up; up = up.parentElement) {
+      const { overflowX, overflowY } = getComputedStyle(up);
+      if (overflowX !== 'visible' || overflowY !== 'visible') box = clip(box, up.getBoundingClientRect());
+    }
+    return area(box) > 0 ? box : null;
+  }
+  const label = (element) =>
+    `${element.tagName.toLowerCase()} "${(element.getAttribute('aria-label') || element.textContent || element.getAttribute('placeholder') || '').trim().slice(0, 40)}"`;
+
+  const dialog = document.querySelector('[role="dialog"]');
+  const toaster = document.querySelector('[data-sonner-toaster]');
+  const controls = [...(dialog ?? document).querySelectorAll(CONTROLS)]
+    .filter((element) => !toaster?.contains(element))
+    .map((element) => ({ element, box: shown(element) }))
+    .filter(({ box }) => box !== null);
+
+  const overlaps = [];
+  for (const [i, a] of controls.entries()) {
+    for (const b of controls.slice(i + 1)) {
+      if (a.element.contains(b.element) || b.element.contains(a.element)) continue;
+      if (area(clip(a.box, b.box)) > 4) overlaps.push(`${label(a.element)} × ${label(b.element)}`);
+    }
+  }
+
+  // Texts holding a name: the element that holds the text itself, wherever it is on screen.
+  const cutNames = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const name = names.find((candidate) => node.data.includes(candidate));
+    const holder = node.parentElement;
+    if (!name || !holder || !shown(holder)) continue;
+    const style = getComputedStyle(holder);
+    if (style.textOverflow === 'ellipsis' || holder.scrollWidth > holder.clientWidth + 1) cutNames.push(`${name} in ${label(holder)}`);
+  }
+
+  const phones = [...document.querySelectorAll('[data-testid="renter-phone"]')].filter(shown).map((phone) => {
+    const card = phone.closest('[data-testid="selected-renter"], button') ?? document.body;
+    return { lines: phone.getClientRects().length, inside: phone.getBoundingClientRect().right <= card.getBoundingClientRect().right };
+  });
+
+  const measure = document.createElement('canvas').getContext('2d');
+  const cutPlaceholders = [...document.querySelectorAll('input[placeholder]')]
+    .filter((input) => input.value === '' && shown(input))
+    .filter((input) => {
+      const style = getComputedStyle(input);
+      measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      return measure.measureText(input.placeholder).width > room;
+    })
+    .map((input) => input.placeholder);
+
+  // Scroll areas that push their content sideways, and scroll areas under a dialog that draw a
+  // scrollbar across it.
+  const scrollAreas = [...document.querySelectorAll('#root *')].filter((element) => {
+    const { overflowX, overflowY } = getComputedStyle(element);
+    return [overflowX, overflowY].some((value) => value === 'auto' || value === 'scroll');
+  });
+  const sideways = scrollAreas.filter((element) => shown(element) && element.scrollWidth > element.clientWidth + 1).map(label);
+  const scrollbarsUnderDialog = dialog
+    ? scrollAreas.filter((element) => shown(element) && element.offsetWidth - element.clientWidth > 2 && element.scrollHeight > element.clientHeight).map(label)
+    : [];
+
+  const panelHeights = Object.fromEntries(
+    Object.entries(panels).map(([name, selector]) => [name, Math.round(document.querySelector(selector)?.getBoundingClientRect().height ?? -1)]),
+  );
+
+  const toasts = [...document.querySelectorAll('[data-sonner-toast]')].map(shown).filter(Boolean);
+  const underToasts = controls.filter(({ box }) => toasts.some((toast) => area(clip(toast, box)) > 0)).map(({ element }) => label(element));
+
+  return {
+    overlaps,
+    cutNames,
+    phones,
+    cutPlaceholders,
+    sideways,
+    scrollbarsUnderDialog,
+    panelHeights,
+    toastCount: toasts.length,
+    underToasts,
+    dialogShown: dialog ? dialog.getBoundingClientRect().bottom <= innerHeight && dialog.getBoundingClientRect().top >= 0 : null,
+  };
+}
+
+/** How many of the matched elements show whole inside the element that scrolls them. */
+function wholeInside(page, scroller, items) {
+  return page.evaluate(
+    ({ scroller, items }) => {
+      const area = document.querySelector(scroller).getBoundingClientRect();
+      return [...document.querySelectorAll(items)].filter((item) => {
+        const box = item.getBoundingClientRect();
+        return box.height > 0 && box.top >= area.top - 1 && box.bottom <= area.bottom + 1;
+      }).length;
+    },
+    { scroller, items },
+  );
+}
+
+/**
+ * The checks every screen gets at one size. `extra` runs screen-specific ones on the resized page
+ * before the toast is raised and the screenshot taken.
+ */
+async function checkAtSize(page, screen, [width, height], { panels = {}, toast = true, extra } = {}) {
+  await page.setViewportSize({ width, height });
+  await page.waitForTimeout(150); // a resize is laid out and measured once the frame has been drawn
+  if (extra) await extra(width, height);
+  if (toast) await scanUnknownCode(page);
+  const facts = await page.evaluate(readLayout, { names: [LONG_NAME, LONG_ITEM], panels });
+  await page.screenshot({ path: path.join(SHOTS, `${screen}-${width}x${height}.png`) });
+
+  assert.deepEqual(facts.cutNames, [], 'names wrap instead of being cut');
+  for (const phone of facts.phones) assert.deepEqual(phone, { lines: 1, inside: true }, 'the phone number stays whole on one line');
+  assert.deepEqual(facts.cutPlaceholders, [], 'placeholders show whole');
+  assert.deepEqual(facts.overlaps, [], 'controls do not overlap');
+  assert.deepEqual(facts.sideways, [], 'nothing is pushed sideways out of view');
+  assert.deepEqual(facts.scrollbarsUnderDialog, [], 'no scrollbar is drawn across a dialog');
+  for (const [name, panelHeight] of Object.entries(facts.panelHeights)) {
+    assert.ok(panelHeight >= USABLE_HEIGHT, `${name} is ${panelHeight} px high at ${width}×${height}`);
+  }
+  if (facts.dialogShown !== null) assert.equal(facts.dialogShown, true, 'the dialog fits in the window');
+  if (toast) {
+    assert.ok(facts.toastCount > 0, 'a toast is shown');
+    assert.deepEqual(facts.underToasts, [], 'toasts cover no control');
+  }
+  assert.deepEqual(page.pageErrors, []);
+  return facts;
+}
+
+const CHECKOUT_PANELS = {
+  'working panel': '[data-testid="working-panel"]',
+  results: '[data-testid="search-results"]',
+  cart: 'section[aria-label^="Panier"]',
+};
+
+describe('cockpit, a long-named volunteer selected and a filled cart', () => {
+  let page;
+  before(async () => {
+    page = await kiosk.open('/cockpit', storage());
+    await selectZoe(page);
+    await page.getByRole('tab', { name: 'Location' }).click();
+    await page.getByRole('button', { name: 'Add Caisse magasin to cart' }).click();
+    await page.getByRole('button', { name: `Add ${LONG_ITEM} to cart` }).click();
+    await page.getByRole('textbox', { name: `Quantity for ${LONG_ITEM}` }).waitFor();
+  });
+
+  for (const size of SIZES) {
+    test(`${size.join('×')}`, async () => {
+      await checkAtSize(page, 'cockpit', size, {
+        panels: CHECKOUT_PANELS,
+        extra: async (width, height) => {
+          // The validate bar stays clear of the cart's header.
+          const [cartHeader, validate] = await Promise.all([
+            page.locator('section[aria-label^="Panier"] header').boundingBox(),
+            page.getByRole('button', { name: "✓ VALIDER L'EMPRUNT" }).boundingBox(),
+          ]);
+          assert.ok(cartHeader.y + cartHeader.height <= validate.y, 'the validate bar is below the cart header');
+          if (width === 1280 && height === 800) {
+            const results = '[data-testid="search-results"] > ul';
+            await page.locator(results).evaluate((list) => list.scrollTo(0, 0)); // as a new search shows them
+            assert.ok((await wholeInside(page, results, `${results} > li`)) >= 4, 'at least four results show whole');
+            const activity = 'ul[aria-label="Activité récente"]';
+            assert.ok((await wholeInside(page, `aside:has(${activity}) > div:last-child`, `${activity} > li`)) >= 3, 'at least three activity entries show whole');
+          }
+          if (width >= 1280) await page.getByRole('button', { name: 'Actualiser' }).waitFor(); // the control toasts once covered
+        },
+      });
+    });
+  }
+});
+
+describe('cockpit return of the long-named volunteer', () => {
+  let page;
+  before(async () => {
+    page = await kiosk.open('/cockpit', storage());
+    await selectZoe(page);
+    await page.getByRole('button', { name: '✓ VALIDER LE RETOUR' }).waitFor();
+  });
+
+  for (const size of SIZES) {
+    test(`${size.join('×')}`, async () => {
+      await checkAtSize(page, 'return', size, { panels: { 'working panel': '[data-testid="working-panel"]' } });
+    });
+  }
+});
+
+describe('bulk return with lines and search results', () => {
+  let page;
+  before(async () => {
+    page = await kiosk.open('/bulk-return', storage());
+    for (const code of ['ITM-MAG-001', 'ITM-PER-004', 'ITM-RAL-005']) {
+      await page.keyboard.type(code, { delay: 5 });
+      await page.keyboard.press('Enter');
+    }
+    await page.getByRole('button', { name: 'Retourner 3 outil(s)' }).waitFor();
+    await page.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' }).fill('ra');
+    await page.getByRole('button', { name: /Radio Motorola/ }).waitFor();
+    // Scans go to the page again, not to the field.
+    await page.getByRole('heading', { name: 'Retour groupé' }).click();
+  });
+
+  for (const size of SIZES) {
+    test(`${size.join('×')}`, async () => {
+      await checkAtSize(page, 'bulk-return', size, {
+        panels: { 'list of tools': '[data-testid="bulk-return-lines"]' },
+        extra: () => page.getByRole('button', { name: 'Vider' }).waitFor(),
+      });
+    });
+  }
+});
+
+describe('print dialog of the volunteer label', () => {
+  let page;
+  before(async () => {
+    page = await kiosk.open('/cockpit', storage());
+    await selectZoe(page);
+    await page.getByRole('button', { name: 'Étiquette bénévole' }).click();
+    await page.getByRole('dialog', { name: 'Imprimer étiquette bénévole' }).getByTestId('label-preview').waitFor();
+  });
+
+  for (const size of SIZES) {
+    test(`${size.join('×')}`, async () => {
+      await checkAtSize(page, 'print-dialog', size);
+    });
+  }
+
+  test('Escape leaves it wherever the focus is', async () => {
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('Escape');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+  });
+});
+
+describe('setup screen', () => {
+  let page;
+  before(async () => {
+    page = await kiosk.open('/setup', storage());
+    await page.getByRole('heading', { name: 'Configuration du kiosk' }).waitFor();
+  });
+
+  for (const size of SIZES) {
+    test(`${size.join('×')}`, async () => {
+      await checkAtSize(page, 'setup', size, { toast: false });
+    });
+  }
+});
