@@ -196,7 +196,7 @@ function wholeInside(page, scroller, items) {
  * The checks every screen gets at one size. `extra` runs screen-specific ones on the resized page
  * before the toast is raised and the screenshot taken.
  */
-async function checkAtSize(page, screen, [width, height], { panels = {}, toast = true, extra } = {}) {
+async function checkAtSize(page, screen, [width, height], { panels = {}, toast = true, phone = false, extra } = {}) {
   await page.setViewportSize({ width, height });
   await page.waitForTimeout(150); // a resize is laid out and measured once the frame has been drawn
   if (extra) await extra(width, height);
@@ -205,7 +205,8 @@ async function checkAtSize(page, screen, [width, height], { panels = {}, toast =
   await page.screenshot({ path: path.join(SHOTS, `${screen}-${width}x${height}.png`) });
 
   assert.deepEqual(facts.cutNames, [], 'names wrap instead of being cut');
-  for (const phone of facts.phones) assert.deepEqual(phone, { lines: 1, inside: true }, 'the phone number stays whole on one line');
+  if (phone) assert.ok(facts.phones.length > 0, 'the selected volunteer\'s phone number shows');
+  for (const shown of facts.phones) assert.deepEqual(shown, { lines: 1, inside: true }, 'the phone number stays whole on one line');
   assert.deepEqual(facts.cutPlaceholders, [], 'placeholders show whole');
   assert.deepEqual(facts.overlaps, [], 'controls do not overlap');
   assert.deepEqual(facts.sideways, [], 'nothing is pushed sideways out of view');
@@ -243,6 +244,7 @@ describe('cockpit, a long-named volunteer selected and a filled cart', () => {
     test(`${size.join('×')}`, async () => {
       await checkAtSize(page, 'cockpit', size, {
         panels: CHECKOUT_PANELS,
+        phone: true,
         extra: async (width, height) => {
           // The validate bar stays clear of the cart's header.
           const [cartHeader, validate] = await Promise.all([
@@ -274,7 +276,7 @@ describe('cockpit return of the long-named volunteer', () => {
 
   for (const size of SIZES) {
     test(`${size.join('×')}`, async () => {
-      await checkAtSize(page, 'return', size, { panels: { 'working panel': '[data-testid="working-panel"]' } });
+      await checkAtSize(page, 'return', size, { panels: { 'working panel': '[data-testid="working-panel"]' }, phone: true });
     });
   }
 });
@@ -315,7 +317,7 @@ describe('print dialog of the volunteer label', () => {
 
   for (const size of SIZES) {
     test(`${size.join('×')}`, async () => {
-      await checkAtSize(page, 'print-dialog', size);
+      await checkAtSize(page, 'print-dialog', size, { phone: true });
     });
   }
 
