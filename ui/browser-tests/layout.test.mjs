@@ -146,15 +146,18 @@ function readLayout({ names, panels }) {
     })
     .map((input) => input.placeholder);
 
-  // Scroll areas that push their content sideways, and scroll areas under a dialog that draw a
-  // scrollbar across it.
+  // Scroll areas that push their content sideways, and scroll areas under a dialog that would draw
+  // a scrollbar across it (this Chromium hides scrollbars; the kiosk's web view does not).
   const scrollAreas = [...document.querySelectorAll('#root *')].filter((element) => {
     const { overflowX, overflowY } = getComputedStyle(element);
     return [overflowX, overflowY].some((value) => value === 'auto' || value === 'scroll');
   });
   const sideways = scrollAreas.filter((element) => shown(element) && element.scrollWidth > element.clientWidth + 1).map(label);
   const scrollbarsUnderDialog = dialog
-    ? scrollAreas.filter((element) => shown(element) && element.offsetWidth - element.clientWidth > 2 && element.scrollHeight > element.clientHeight).map(label)
+    ? scrollAreas
+        .filter((element) => shown(element) && element.scrollHeight > element.clientHeight && !element.closest('[data-layer]'))
+        .filter((element) => getComputedStyle(element).scrollbarWidth !== 'none')
+        .map(label)
     : [];
 
   const panelHeights = Object.fromEntries(
@@ -321,10 +324,13 @@ describe('print dialog of the volunteer label', () => {
     });
   }
 
-  test('Escape leaves it wherever the focus is', async () => {
+  test('Escape leaves it wherever the focus is, and the screen has its scrollbars back', async () => {
+    const scrollbar = () => page.getByTestId('working-panel').evaluate((panel) => getComputedStyle(panel).scrollbarWidth);
+    assert.equal(await scrollbar(), 'none');
     await page.evaluate(() => document.activeElement?.blur());
     await page.keyboard.press('Escape');
     await page.getByRole('dialog').waitFor({ state: 'detached' });
+    assert.equal(await scrollbar(), 'auto');
   });
 });
 
