@@ -135,16 +135,21 @@ function readLayout({ names, panels }) {
     return { lines: phone.getClientRects().length, inside: phone.getBoundingClientRect().right <= card.getBoundingClientRect().right };
   });
 
-  const measure = document.createElement('canvas').getContext('2d');
+  // A placeholder is measured as a line of text in its own font, beside the field's text room.
+  const ruler = document.body.appendChild(document.createElement('span'));
+  ruler.style.cssText = 'position: fixed; visibility: hidden; white-space: pre';
   const cutPlaceholders = [...document.querySelectorAll('input[placeholder]')]
     .filter((input) => input.value === '' && shown(input))
     .filter((input) => {
       const style = getComputedStyle(input);
-      measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const font = getComputedStyle(input, '::placeholder');
+      for (const property of ['fontFamily', 'fontSize', 'fontWeight', 'fontStyle', 'letterSpacing']) ruler.style[property] = font[property];
+      ruler.textContent = input.placeholder;
       const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-      return measure.measureText(input.placeholder).width > room;
+      return ruler.getBoundingClientRect().width > room;
     })
     .map((input) => input.placeholder);
+  ruler.remove();
 
   // Scroll areas that push their content sideways, and scroll areas under a dialog that would draw
   // a scrollbar across it (this Chromium hides scrollbars; the kiosk's web view does not).
@@ -231,6 +236,21 @@ const CHECKOUT_PANELS = {
   results: '[data-testid="search-results"]',
   cart: 'section[aria-label^="Panier"]',
 };
+
+describe('cockpit, nobody served yet', () => {
+  let page;
+  before(async () => {
+    page = await kiosk.open('/cockpit', storage());
+    await page.getByRole('button', { name: 'Add Caisse magasin to cart' }).waitFor();
+    await page.getByRole('heading', { name: 'Bénévole', exact: true }).click(); // scans go to the page, not to the field
+  });
+
+  for (const size of SIZES) {
+    test(`${size.join('×')}`, async () => {
+      await checkAtSize(page, 'cockpit-start', size, { panels: CHECKOUT_PANELS });
+    });
+  }
+});
 
 describe('cockpit, a long-named volunteer selected and a filled cart', () => {
   let page;

@@ -349,7 +349,7 @@ describe('writes waiting in the offline queue', () => {
 });
 
 describe('the controls around the panels', () => {
-  it('the drawer opens and closes, and both refresh buttons fetch the open rentals again', async () => {
+  it('the drawer opens and closes (×, backdrop, Escape), and both refresh buttons fetch the open rentals again', async () => {
     await show();
     expect(getOpenRentalsWithRenter).toHaveBeenCalledTimes(1);
     const drawerButton = screen.getByRole('button', { name: 'Emprunts ouverts' });
@@ -363,6 +363,9 @@ describe('the controls around the panels', () => {
     expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
     fireEvent.click(drawerButton);
     fireEvent.click(screen.getByTestId('drawer-backdrop'));
+    expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+    fireEvent.click(drawerButton);
+    fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
   });
 

@@ -187,8 +187,9 @@ function SearchForm({ picker, onSelect, autoFocus, onScanCode }: SearchFormProps
           placeholder={t('renterSearch.placeholder')}
           aria-label={t('renterSearch.placeholder')}
           autoFocus={autoFocus}
-          // Room for the spinner only while it shows, so that the placeholder is seen whole.
-          className={`h-12 w-full rounded-md border border-input bg-background px-3 text-lg ${picker.searching ? 'pr-10' : ''}`}
+          // The placeholder, a little smaller than the typed name, is seen whole in the column; the
+          // spinner's room is kept only while it shows.
+          className={`h-12 w-full rounded-md border border-input bg-background px-3 text-lg placeholder:text-base ${picker.searching ? 'pr-10' : ''}`}
         />
         {picker.searching && (
           <Loader2
