@@ -22,8 +22,8 @@ export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelec
   return (
     <aside className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]">
       <h2 className="text-lg font-semibold">{t('cockpit.volunteer')}</h2>
-      {/* A strip across narrow windows: its lists scroll within part of the height, so that the
-          working panel under it keeps a usable height. */}
+      {/* A strip across narrow windows: its lists scroll within a share of the height, so that
+          the working panel under it keeps a usable height. */}
       <div className="flex min-h-0 flex-col max-lg:max-h-[30vh] lg:flex-1">
         <RenterPicker selected={renter} onSelect={onSelect} onClear={onClear} autoFocus={renter === null} onScanCode={onScanCode} />
       </div>
