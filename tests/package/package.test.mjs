@@ -7,7 +7,7 @@
 // session checks need root (a private mount namespace; a session user other than root).
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { chmodSync, chownSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -249,6 +249,86 @@ describe('the counter session', () => {
       await server.stop();
       rmSync(etc, { recursive: true, force: true });
       rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    }
+  });
+});
+
+describe('setting up a counter PC', () => {
+  test('the setup script takes only an account of its own making and opens the provisioning folder to all', { skip: !isRoot && 'needs root' }, (t) => {
+    // Throwaway accounts on this machine, removed at the end with what the script wrote for them.
+    const setup = join(SCRATCH, 'usr/sbin/kelvora-kiosk-setup-session');
+    const keyrings = '/etc/kelvora-kiosk';
+    const fleet = '/etc/xdg/com.kelvora.kiosk';
+    const hadKeyrings = existsSync(keyrings);
+    const fleetBefore = existsSync(fleet) ? statSync(fleet) : null;
+    const accounts = [];
+    const account = (tag) => {
+      const name = `kvk${process.pid}${tag}`;
+      accounts.push(name);
+      return name;
+    };
+    const useradd = (name, ...options) => execFileSync('useradd', [...options, name], { stdio: 'pipe' });
+    const kiosk = ['--shell', '/usr/sbin/nologin', '--comment', 'Kelvora Kiosk counter'];
+    // As an administrator's shell may have it: the folder must not inherit the umask.
+    const setUp = (name) =>
+      spawnSync('sh', ['-c', 'umask 077 && exec "$0" --no-enable "$1"', setup, name], { encoding: 'utf8' });
+    const passwd = (name) => spawnSync('getent', ['passwd', name], { encoding: 'utf8' }).stdout;
+
+    const refused = [
+      { what: 'a person', make: (u) => useradd(u, '--shell', '/bin/bash', '--comment', 'Alice'), reason: /not created by kelvora-kiosk-setup-session/ },
+      { what: 'a look-alike with a login shell', make: (u) => useradd(u, '--shell', '/bin/sh', '--comment', 'Kelvora Kiosk counter'), reason: /login shell '\/bin\/sh'/ },
+      { what: 'a look-alike among the administrators (sudo)', make: (u) => useradd(u, ...kiosk, '--groups', 'sudo'), reason: /group 'sudo'/ },
+      { what: 'a look-alike reading the logs (adm)', make: (u) => useradd(u, ...kiosk, '--groups', 'adm'), reason: /group 'adm'/ },
+      { what: 'a look-alike with a password', make: (u) => useradd(u, ...kiosk, '--password', '$y$j9T$salt$hash'), reason: /has a password/ },
+      { what: 'a look-alike with an empty password', make: (u) => useradd(u, ...kiosk, '--password', ''), reason: /has a password/ },
+      { what: 'a system account', make: (u) => useradd(u, ...kiosk, '--system'), reason: /system account \(uid \d+\)/ },
+      { what: 'nobody', name: 'nobody', reason: /system account \(uid 65534\)/ },
+    ];
+    try {
+      for (const [i, c] of refused.entries()) {
+        const name = c.name ?? account(`r${i}`);
+        c.make?.(name);
+        const before = passwd(name);
+        const run = setUp(name);
+        assert.equal(run.status, 1, `${c.what}: ${run.stdout}${run.stderr}`);
+        assert.match(run.stderr, c.reason, c.what);
+        assert.match(run.stderr, new RegExp(`refusing the existing account '${name}'`), c.what);
+        assert.equal(passwd(name), before, `${c.what}: the account was changed`);
+        assert.ok(!existsSync(join(keyrings, 'keyring', name)), `${c.what}: a keyring password was made`);
+      }
+
+      // A new name: the script makes the account, then takes it again at every later run.
+      const name = account('k');
+      for (const round of ['first', 'again']) {
+        const run = setUp(name);
+        assert.equal(run.status, 0, `${round}: ${run.stdout}${run.stderr}`);
+        const [, , uid, , gecos, , shell] = passwd(name).trim().split(':');
+        assert.ok(Number(uid) >= 1000 && Number(uid) <= 60000, `uid ${uid}`);
+        assert.deepEqual([gecos, shell], ['Kelvora Kiosk counter', '/usr/sbin/nologin']);
+        const secret = statSync(join(keyrings, 'keyring', name));
+        assert.equal(secret.mode & 0o777, 0o600);
+        assert.equal(secret.uid, 0);
+        // The folder of the fleet file: root's, open to the kiosk user; one that an earlier run
+        // left to root alone is opened again.
+        const folder = statSync(fleet);
+        assert.deepEqual([folder.mode & 0o7777, folder.uid, folder.gid], [0o755, 0, 0], `${round}: ${fleet}`);
+        chmodSync(fleet, 0o700);
+      }
+      t.diagnostic(`${refused.length} accounts refused; ${name} created and taken again`);
+    } finally {
+      for (const name of accounts) {
+        spawnSync('userdel', ['--remove', name], { stdio: 'ignore' });
+        rmSync(join(keyrings, 'keyring', name), { force: true });
+      }
+      if (!hadKeyrings) rmSync(keyrings, { recursive: true, force: true });
+      if (!fleetBefore) {
+        try {
+          rmdirSync(fleet);
+        } catch {}
+      } else {
+        chmodSync(fleet, fleetBefore.mode & 0o7777);
+        chownSync(fleet, fleetBefore.uid, fleetBefore.gid);
+      }
     }
   });
 });
