@@ -77,8 +77,20 @@ describe('what the packages declare', () => {
     for (const library of ['libwebkit2gtk-4.1-0', 'libsecret-1-0', 'libcurl4', 'libsqlite3-0']) {
       assert.ok(depends.includes(library), `Depends lacks ${library}: ${kiosk.Depends}`);
     }
-    for (const wanted of ['gnome-keyring', 'cups-client', 'cage']) {
-      assert.ok(names(kiosk.Recommends).includes(wanted), `Recommends lacks ${wanted}: ${kiosk.Recommends}`);
+    // What the counter session's files run, by the package that brings it. Without kbd's chvt
+    // the unit never starts the session; the rest a desktop-only install may go without.
+    const declared = [
+      ['Depends', 'kbd'], // chvt, in kelvora-kiosk-session@.service
+      ['Depends', 'passwd'], // useradd, in kelvora-kiosk-setup-session
+      ['Recommends', 'cage | sway'], // the kiosk compositor of kiosk-session
+      ['Recommends', 'dbus-daemon'], // dbus-run-session
+      ['Recommends', 'gnome-keyring'], // gnome-keyring-daemon
+      ['Recommends', 'libpam-systemd'], // the session's runtime folder
+      ['Recommends', 'cups-client'], // lp, lpstat
+    ];
+    for (const [field, wanted] of declared) {
+      const entries = (kiosk[field] ?? '').split(',').map((d) => d.trim().replace(/\s*\([^)]*\)/g, ''));
+      assert.ok(entries.includes(wanted), `${field} lacks ${wanted}: ${kiosk[field]}`);
     }
     const debug = fields(DEBUG_DEB);
     assert.equal(debug.Package, 'kelvora-kiosk-dbgsym');
