@@ -186,6 +186,37 @@ describe('the counter session', () => {
   // The session runs as "nobody": compositors refuse root, and nothing else of a test machine
   // runs as that user, so whatever it leaves is ours to stop.
   const NOBODY = 65534;
+  const asNobody = ['--reuid', String(NOBODY), '--regid', String(NOBODY), '--clear-groups'];
+
+  test('under sway, Ctrl+Alt+F1…F12 are plain function keys, not the way to a console', { skip: !isRoot && 'needs root' }, () => {
+    // sway switches terminals on the keysyms XF86Switch_VT_*, whatever the bindings; the packaged
+    // configuration must load without an error and give keyboards a keymap without them.
+    const config = join(SCRATCH, 'usr/share/kelvora-kiosk/sway-kiosk.conf');
+    const runtime = mkdtempSync(join(tmpdir(), 'kelvora-sway-'));
+    chownSync(runtime, NOBODY, NOBODY);
+    try {
+      const check = spawnSync('setpriv', [...asNobody, 'sway', '--validate', '--config', config], {
+        encoding: 'utf8',
+        env: { PATH: process.env.PATH, XDG_RUNTIME_DIR: runtime, WLR_BACKENDS: 'headless', WLR_RENDERER: 'pixman', WLR_LIBINPUT_NO_DEVICES: '1' },
+      });
+      assert.equal(check.status, 0, check.stderr);
+      assert.doesNotMatch(check.stderr, /\[sway\/config|Unrecognized RMLVO/, check.stderr);
+    } finally {
+      rmSync(runtime, { recursive: true, force: true });
+    }
+
+    const options = /^input \* xkb_options (\S+)$/m.exec(readFileSync(config, 'utf8'))?.[1];
+    assert.ok(options, 'the configuration sets no XKB options for the keyboards');
+    // The keymap an X server compiles from the same rules: function keys with a VT level or not.
+    const functionKeysSwitch = (xkbOptions) => {
+      const keymap = execFileSync('sh', ['-c', 'setxkbmap -rules evdev -model pc105 -layout us -option "" ${1:+-option "$1"} -print | xkbcomp -w0 -xkb - -', 'sh', xkbOptions], { encoding: 'utf8' });
+      const keys = [...keymap.matchAll(/key <FK(0[1-9]|1[0-2])> \{[^}]*\}/g)];
+      assert.equal(keys.length, 12, 'F1…F12 not all in the keymap');
+      return keys.filter(([text]) => /XF86Switch_VT_/.test(text)).map(([, n]) => `F${Number(n)}`);
+    };
+    assert.equal(functionKeysSwitch('').length, 12, 'without options every function key switches terminals');
+    assert.deepEqual(functionKeysSwitch(options), []);
+  });
 
   test('shows the configured kiosk full screen under a Wayland kiosk compositor and restarts it', { skip: !isRoot && 'needs root', timeout: 240000 }, async (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'kelvora-session-'));
@@ -209,7 +240,6 @@ describe('the counter session', () => {
       WLR_RENDERER: 'pixman',
       WLR_LIBINPUT_NO_DEVICES: '1',
     };
-    const asNobody = ['--reuid', String(NOBODY), '--regid', String(NOBODY), '--clear-groups'];
     const output = [];
     const session = spawn('setpriv', [...asNobody, join(SCRATCH, 'usr/libexec/kelvora-kiosk/kiosk-session')], {
       env,
