@@ -108,6 +108,16 @@ describe('what the packages declare', () => {
     }
   });
 
+  test('lintian finds no error, no warning and nothing of the hardening missing', (t) => {
+    // Missing hardening (bind-now, fortified functions) is only of the "info" level.
+    const run = spawnSync('lintian', ['--display-info', '--tag-display-limit', '0', KIOSK_DEB, DEBUG_DEB, DEMO_DEB], { encoding: 'utf8' });
+    assert.ifError(run.error);
+    const tags = run.stdout.split('\n').filter((line) => /^[A-Z]: /.test(line));
+    assert.deepEqual(tags.filter((line) => /^[EW]: |hardening-/.test(line)), [], run.stdout + run.stderr);
+    assert.equal(run.status, 0, run.stdout + run.stderr);
+    for (const line of tags) t.diagnostic(line);
+  });
+
   test('the desktop entry is valid and starts the installed program with its icon', () => {
     const entry = join(SCRATCH, 'usr/share/applications/kelvora-kiosk.desktop');
     const check = spawnSync('desktop-file-validate', [entry], { encoding: 'utf8' });
