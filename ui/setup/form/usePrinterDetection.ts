@@ -1,7 +1,8 @@
 // Printer detection for the setup screen: automatic whenever label printing is (or becomes) on,
 // and on demand through the refresh button.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { queryPrinters } from '../../core/bridge/commands';
+import { useTranslation } from 'react-i18next';
+import { queryPrinters, type PrinterQuery } from '../../core/bridge/commands';
 
 export interface PrinterDetection {
   printers: string[];
@@ -11,6 +12,10 @@ export interface PrinterDetection {
 }
 
 export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
+  const { t } = useTranslation();
+  // Read when an answer comes, so the effects below need not run again for a new `t`.
+  const failureOf = useRef((result: PrinterQuery) => result.error ?? '');
+  failureOf.current = (result) => (result.browserMode ? t('setup.printerBrowserMode') : (result.error ?? ''));
   const [printers, setPrinters] = useState<string[]>([]);
   const [detecting, setDetecting] = useState(false);
   const [error, setError] = useState('');
@@ -31,7 +36,8 @@ export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
     void queryPrinters().then((result) => {
       if (!current) return;
       setPrinters(result.printers);
-      if (result.error) setError(result.error);
+      const failure = failureOf.current(result);
+      if (failure) setError(failure);
     });
     return () => {
       current = false;
@@ -44,7 +50,7 @@ export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
     void queryPrinters().then((result) => {
       if (!mounted.current) return;
       setPrinters(result.printers);
-      setError(result.error ?? '');
+      setError(failureOf.current(result));
       setDetecting(false);
     });
   }, []);
