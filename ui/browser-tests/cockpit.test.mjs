@@ -78,7 +78,7 @@ test('a rental of a tool and a consumable is recorded as a rental plus a separat
   await addFromSearch(page, 'caisse', 'Caisse magasin');
   await addFromSearch(page, 'gaffer', 'Rouleau gaffer');
   await page
-    .getByText('Le panier contient 1 article(s) à rendre et 1 consommable(s) — deux mouvements seront créés automatiquement.')
+    .getByText('Le panier contient 1 article à rendre et 1 consommable — deux mouvements seront créés automatiquement.')
     .waitFor();
 
   await page.getByRole('button', { name: VALIDATE_CHECKOUT }).click();

@@ -17,7 +17,7 @@ const config = (page) =>
 /** The setup screen of a kiosk that was never configured. */
 async function openSetup() {
   const page = await kiosk.open('/setup');
-  await page.getByRole('heading', { name: 'Configuration du kiosk' }).waitFor();
+  await page.getByRole('heading', { name: 'Configuration du kiosque' }).waitFor();
   return page;
 }
 
@@ -36,7 +36,7 @@ describe('quick setup', () => {
     const dialog = page.getByRole('dialog', { name: 'Appliquer cette configuration ?' });
     assert.deepEqual(await dialog.getByRole('listitem').allTextContents(), [
       'URL : https://inventory.example/api/v1',
-      'Jeton : tok-…ghij (25 chars)',
+      'Jeton : tok-…ghij (25 caractères)',
       'PIN défini',
     ]);
     await dialog.getByRole('button', { name: 'Appliquer', exact: true }).click();
@@ -59,7 +59,7 @@ describe('quick setup', () => {
     const page = await openSetup();
     await page.getByPlaceholder('QXV-CFG:1:… ou JSON brut').fill('{"version": 1, "apiBaseUrl": "ftp://x", "apiToken": "t"}');
     await page.getByRole('button', { name: 'Appliquer la configuration' }).click();
-    await page.getByText('Configuration invalide : `apiBaseUrl` must be an http(s) URL', { exact: true }).waitFor();
+    await page.getByText('Configuration invalide : `apiBaseUrl` doit être une URL http(s)', { exact: true }).waitFor();
     assert.equal(await page.getByRole('dialog').count(), 0);
     assert.equal((await config(page)).isConfigured, false);
   });
