@@ -125,6 +125,38 @@ describe('the form', () => {
   });
 });
 
+describe('language and the way back', () => {
+  const settings = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('kelvora-kiosk-settings-storage')).state.language);
+
+  test('English chosen and saved on the setup screen is the whole interface, also after a reload', async () => {
+    const page = await kiosk.open('/setup', configuredKiosk());
+    await page.getByRole('heading', { name: 'Configuration du kiosque' }).waitFor();
+    await page.getByRole('button', { name: 'English' }).click();
+    // Outside the shell the token of a configured kiosk lives in memory only: type one.
+    await field(page, "Jeton d'API (Bearer Token)").fill('demo-token');
+    await saveButton(page).click();
+    await page.waitForURL((url) => url.pathname === '/cockpit');
+    await page.getByRole('link', { name: 'Bulk return' }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    assert.equal(await settings(page), 'en');
+    await page.reload();
+    await page.getByRole('textbox', { name: 'Search for a tool or scan a QR code…' }).waitFor();
+    await page.getByRole('link', { name: 'Bulk return' }).waitFor();
+  });
+
+  test('Back leaves for the cockpit without saving; an unconfigured kiosk has no Back', async () => {
+    const page = await kiosk.open('/setup', configuredKiosk());
+    await page.getByRole('button', { name: 'English' }).click();
+    await page.getByRole('button', { name: 'Retour', exact: true }).click();
+    await page.waitForURL((url) => url.pathname === '/cockpit');
+    await page.getByRole('link', { name: 'Retour groupé' }).waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('kelvora-kiosk-settings-storage')), null);
+
+    const fresh = await openSetup();
+    assert.equal(await fresh.getByRole('button', { name: 'Retour', exact: true }).count(), 0);
+  });
+});
+
 describe('PIN gate', () => {
   test('the settings button asks for the PIN: a wrong one is refused, the right one opens the setup screen', async () => {
     const page = await kiosk.open('/cockpit', configuredKiosk());
