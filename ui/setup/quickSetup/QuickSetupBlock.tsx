@@ -82,7 +82,7 @@ export function QuickSetupBlock({ quick }: { quick: QuickSetup }) {
       </button>
       {dragOver && (
         <div className="pointer-events-none absolute inset-0 flex items-center justify-center rounded-lg bg-background/90 text-lg font-semibold">
-          {t('setup.provisioning.dropHere', { defaultValue: 'Drop provisioning.json here' })}
+          {t('setup.provisioning.dropHere')}
         </div>
       )}
     </section>
