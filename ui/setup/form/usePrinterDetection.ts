@@ -11,11 +11,16 @@ export interface PrinterDetection {
   refresh: () => void;
 }
 
+/** The line shown for a detection: the shell's failure, or outside the shell the browser-mode text. */
+function detectionFailure(result: PrinterQuery, browserModeText: string): string {
+  return result.browserMode ? browserModeText : (result.error ?? '');
+}
+
 export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
   const { t } = useTranslation();
   // Read when an answer comes, so the effects below need not run again for a new `t`.
-  const failureOf = useRef((result: PrinterQuery) => result.error ?? '');
-  failureOf.current = (result) => (result.browserMode ? t('setup.printerBrowserMode') : (result.error ?? ''));
+  const browserModeText = useRef('');
+  browserModeText.current = t('setup.printerBrowserMode');
   const [printers, setPrinters] = useState<string[]>([]);
   const [detecting, setDetecting] = useState(false);
   const [error, setError] = useState('');
@@ -36,7 +41,7 @@ export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
     void queryPrinters().then((result) => {
       if (!current) return;
       setPrinters(result.printers);
-      const failure = failureOf.current(result);
+      const failure = detectionFailure(result, browserModeText.current);
       if (failure) setError(failure);
     });
     return () => {
@@ -50,7 +55,7 @@ export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
     void queryPrinters().then((result) => {
       if (!mounted.current) return;
       setPrinters(result.printers);
-      setError(failureOf.current(result));
+      setError(detectionFailure(result, browserModeText.current));
       setDetecting(false);
     });
   }, []);
