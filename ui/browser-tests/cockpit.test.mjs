@@ -32,11 +32,11 @@ async function addFromSearch(page, text, name) {
   await page.getByRole('textbox', { name: `Quantity for ${name}` }).waitFor();
 }
 
-/** Checks the confirmation's two lines exactly, then dismisses it with a click. */
+/** Checks the confirmation's lines exactly (the second names the renter, if any), then dismisses it with a click. */
 async function dismissOverlay(page, message, subMessage) {
   const overlay = page.getByRole('alertdialog', { name: message });
   await overlay.waitFor();
-  assert.deepEqual(await overlay.locator('p').allTextContents(), [message, subMessage]);
+  assert.deepEqual(await overlay.locator('p').allTextContents(), subMessage ? [message, subMessage] : [message]);
   await overlay.click();
   await overlay.waitFor({ state: 'detached' });
 }
@@ -78,7 +78,7 @@ test('a rental of a tool and a consumable is recorded as a rental plus a separat
   await addFromSearch(page, 'caisse', 'Caisse magasin');
   await addFromSearch(page, 'gaffer', 'Rouleau gaffer');
   await page
-    .getByText('Le panier contient 1 article(s) à rendre et 1 consommable(s) — deux mouvements seront créés automatiquement.')
+    .getByText('Le panier contient 1 article à rendre et 1 consommable — deux mouvements seront créés automatiquement.')
     .waitFor();
 
   await page.getByRole('button', { name: VALIDATE_CHECKOUT }).click();
@@ -117,11 +117,11 @@ test('a sale needs no renter and takes the units out of stock', async () => {
   await page.getByRole('tab', { name: 'Vente' }).click();
   assert.equal(await validate.isEnabled(), true);
   await validate.click();
-  await dismissOverlay(page, 'Emprunt validé !', 'Pour ');
+  await dismissOverlay(page, 'Emprunt validé !');
 
   assert.equal(await page.getByRole('tab', { name: 'Vente' }).getAttribute('aria-selected'), 'true');
   await page.getByRole('region', { name: 'Panier (0)' }).waitFor();
-  assert.deepEqual(await newestActivity(page, 'Talkie festival ×1'), ['Emprunt — ', 'Talkie festival ×1']);
+  assert.deepEqual(await newestActivity(page, 'Talkie festival ×1'), ['Vente', 'Talkie festival ×1']);
 
   // A search not asked before reaches the server and shows the stock after the sale.
   await page.getByRole('textbox', { name: SEARCH }).fill('talkie');

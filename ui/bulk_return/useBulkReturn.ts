@@ -130,7 +130,10 @@ export function useBulkReturn() {
       // Rentals were closed or changed and stock came back: no list may show them as they were.
       if (outcome.ok > 0) void refreshServerData(queryClient);
       if (soundOn()) (outcome.fail === 0 ? tones.success : tones.error)();
-      const summary = t('bulkReturn.summary', { ok: outcome.ok, fail: outcome.fail });
+      const summary = t('bulkReturn.summary', {
+        returned: t('bulkReturn.summaryReturned', { count: outcome.ok }),
+        failed: t('bulkReturn.summaryFailed', { count: outcome.fail }),
+      });
       if (outcome.fail === 0) toast.success(summary);
       else toast.warning(summary);
     } catch (error) {

@@ -90,7 +90,7 @@ describe('placeholders', () => {
   it('fill named values as plain text, without escaping', async () => {
     await changeLanguage('en');
     expect(t('checkout.noItemsFound', { query: '<b>&"x"' })).toBe('No tool found for "<b>&"x""');
-    expect(t('bulkReturn.summary', { ok: 3, fail: 1 })).toBe('3 returned, 1 failed');
+    expect(t('bulkReturn.summary', { returned: '<3 returned>', failed: '1 "failed"' })).toBe('<3 returned>, 1 "failed"');
   });
 
   it('render a missing value as empty text and warn about it', () => {

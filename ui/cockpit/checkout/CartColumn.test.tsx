@@ -72,7 +72,7 @@ describe('ValidateBar', () => {
   const HINT = /^Le panier contient/;
 
   it.each<[string, CheckoutKind, boolean, CartLine[], string | null]>([
-    ['a mixed rental cart, counted in lines', 'rental', true, [drill, tape, gloves], 'Le panier contient 1 article(s) à rendre et 2 consommable(s)'],
+    ['a mixed rental cart, counted in lines', 'rental', true, [drill, tape, gloves], 'Le panier contient 1 article à rendre et 2 consommables'],
     ['a mixed sale cart', 'sale', true, [drill, tape], null],
     ['a mixed rental cart with the split off', 'rental', false, [drill, tape], null],
     ['a rental cart of consumables only', 'rental', true, [tape, gloves], null],

@@ -70,7 +70,7 @@ describe('status indicator', () => {
   it.each([
     ['unreachable server', { reachable: false, rows: [row('a')] }, 'offline', 'Hors ligne', null],
     ['reachable, nothing queued', {}, 'online', 'En ligne', null],
-    ['reachable, one request being replayed', { rows: [row('a')], send: () => new Promise<never>(() => {}) }, 'pending', 'En ligne', 'Synchronisation...'],
+    ['reachable, one request being replayed', { rows: [row('a')], send: () => new Promise<never>(() => {}) }, 'pending', 'En ligne', 'Synchronisation…'],
     ['reachable, a conflict', { rows: [row('a', { status: 'conflict' })] }, 'online', 'En ligne1 conflit', null],
   ] as const)('%s', async (_, options, status, text, sync) => {
     await start(options);
