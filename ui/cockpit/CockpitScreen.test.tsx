@@ -74,6 +74,8 @@ async function show(beside?: ReactNode) {
 
 const tabNames = () => screen.getAllByRole('tab').map((tab) => tab.getAttribute('aria-label'));
 const activeTab = () => screen.getByRole('tab', { selected: true }).getAttribute('aria-label');
+/** The count drawn beside the rental tab. */
+const cartPill = () => screen.getByRole('tab', { name: 'Location' }).querySelector('[data-count]');
 const openLabelTarget = () => JSON.parse(screen.getByTestId('label-target').textContent ?? 'null');
 
 async function chooseZoe() {
@@ -122,7 +124,7 @@ describe('modes', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'Retour' }));
     expect(screen.getByText('Choisissez un bénévole ou un emprunt')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Location' }));
-    expect(screen.getByRole('textbox', { name: 'Quantity for Caisse magasin' })).toHaveValue('1');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Caisse magasin' })).toHaveValue('1');
   });
 });
 
@@ -133,7 +135,7 @@ describe('a checkout at the counter', () => {
     await fake.scan('CAISSE');
     await fake.scan('GAF');
     await fake.scan('CAISSE');
-    expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('2');
+    expect(cartPill()).toHaveAttribute('data-count', '2');
     expect(fake.services.tones.itemAdded).toHaveBeenCalledTimes(3);
     expect(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ })).toBeDisabled();
     expect(screen.getByText(/deux mouvements seront créés/)).toBeInTheDocument();
@@ -184,8 +186,8 @@ describe('the end of the success overlay', () => {
   };
   const cartLines = () =>
     screen
-      .queryAllByRole('textbox', { name: /^Quantity for / })
-      .map((box) => `${box.getAttribute('aria-label')?.replace('Quantity for ', '')} ×${(box as HTMLInputElement).value}`);
+      .queryAllByRole('textbox', { name: /^Quantité pour / })
+      .map((box) => `${box.getAttribute('aria-label')?.replace('Quantité pour ', '')} ×${(box as HTMLInputElement).value}`);
   const settle = () => act(() => vi.advanceTimersByTimeAsync(10));
 
   beforeEach(() => {
@@ -303,7 +305,7 @@ describe('returns', () => {
     expect(activeTab()).toBe('Retour');
     expect(screen.getByRole('listitem', { name: 'Perceuse Bosch' })).toBeInTheDocument();
     expect(column.getByText('Ben Roth').closest('button')).toHaveAttribute('aria-current', 'true');
-    expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('1');
+    expect(cartPill()).toHaveAttribute('data-count', '1');
   });
 });
 
@@ -352,7 +354,7 @@ describe('the controls around the panels', () => {
   it('the drawer opens and closes, and both refresh buttons fetch the open rentals again', async () => {
     await show();
     expect(getOpenRentalsWithRenter).toHaveBeenCalledTimes(1);
-    const drawerButton = screen.getByRole('button', { name: 'Emprunts ouverts' });
+    const drawerButton = screen.getByRole('button', { name: /^Emprunts ouverts/ });
     await waitFor(() => expect(drawerButton).toHaveTextContent('2'));
     fireEvent.click(drawerButton);
     const refreshes = screen.getAllByRole('button', { name: 'Actualiser' });
@@ -446,7 +448,7 @@ describe('the lists after a write or a reconnection', () => {
       trigger: 'a checkout',
       act: async () => {
         await chooseZoeAmongRecent();
-        fireEvent.click(screen.getByRole('button', { name: 'Add Caisse magasin to cart' }));
+        fireEvent.click(screen.getByRole('button', { name: /^Ajouter au panier :\s*Caisse magasin/ }));
         await validateAndDismiss(/VALIDER L'EMPRUNT/);
       },
     },

@@ -23,9 +23,6 @@ const placeholders = (text: string) => [...text.matchAll(/\{\{\s*([^}]+?)\s*\}\}
 /** Keys the screens look up with a default text; they have no table entry. */
 const DEFAULT_ONLY_KEYS = new Set([
   'setup.provisioning.dropHere',
-  'checkout.addToCart',
-  'checkout.quantityFor',
-  'bulkReturn.quantityFor',
   'scan.alsoHeldBy',
 ]);
 
@@ -45,12 +42,12 @@ describe('translation tables', () => {
       counts[group] = (counts[group] ?? 0) + 1;
     }
     expect(counts).toEqual({
-      nav: 2, pin: 7, setup: 41, 'setup.provisioning': 14, cockpit: 10, checkout: 24, return: 13,
+      nav: 2, pin: 7, setup: 41, 'setup.provisioning': 14, cockpit: 10, checkout: 26, return: 13,
       returnDetail: 12, connection: 13, renterSearch: 6, activity: 5, openRentals: 7, conflicts: 15,
-      createItemDialog: 13, printDialog: 11, batchPrint: 10, scan: 5, checkoutFlow: 4, returnFlow: 4,
-      rentalStatus: 3, errors: 6, common: 2, bulkReturn: 25, pendingWrites: 26,
+      createItemDialog: 13, printDialog: 11, batchPrint: 11, scan: 5, checkoutFlow: 4, returnFlow: 4,
+      rentalStatus: 3, errors: 6, common: 2, bulkReturn: 27, pendingWrites: 26,
     });
-    expect(tables.fr.size).toBe(278);
+    expect(tables.fr.size).toBe(283);
   });
 
   it('use the same placeholder names in both languages', () => {
