@@ -1,0 +1,73 @@
+// The counter's work done with the keyboard alone: after a typed or scanned start, only Tab and
+// Enter. Every place the focus stops at must be on screen and marked, and no element may take a
+// place of its own in the Tab order (a positive tabindex). The mock server lives in the page; what
+// it recorded is read back from the screen (see cockpit.test.mjs for its data).
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { focused, textsOf } from './lib/a11y.mjs';
+import { configuredKiosk, kioskHarness } from './lib/harness.mjs';
+
+const kiosk = kioskHarness();
+before(() => kiosk.start());
+after(() => kiosk.close());
+
+const T = textsOf('fr');
+/** More Tab presses than any screen has stops: reaching it later means it is not in the order. */
+const MAX_TABS = 60;
+
+/**
+ * Presses Tab until the focus stands on an element whose name passes `wanted`, checking every stop
+ * on the way; returns the stops' names.
+ */
+async function tabTo(page, wanted, what) {
+  const stops = [];
+  for (let press = 0; press < MAX_TABS; press++) {
+    await page.keyboard.press('Tab');
+    const stop = await focused(page);
+    if (!stop) continue;
+    stops.push(stop.name);
+    assert.ok(stop.onScreen && stop.marked, `the focus stands unseen or unmarked on ${JSON.stringify(stop)}`);
+    if (wanted(stop.name)) return stops;
+  }
+  assert.fail(`${what} not reached by Tab; stops: ${JSON.stringify(stops)}`);
+}
+
+async function noPositiveTabIndex(page) {
+  const ordered = await page.evaluate(() => [...document.querySelectorAll('[tabindex]')].filter((e) => e.tabIndex > 0).map((e) => e.outerHTML.slice(0, 80)));
+  assert.deepEqual(ordered, []);
+}
+
+test('a rental is chosen, filled, validated and confirmed with Tab and Enter after a typed name', async () => {
+  const page = await kiosk.open('/cockpit', configuredKiosk({ scannerTimeout: 500 }));
+  const renterField = page.getByRole('searchbox', { name: T('renterSearch.placeholder') });
+  await page.getByRole('list', { name: T('openRentals.title') }).waitFor();
+  assert.equal(await renterField.evaluate((field) => field === document.activeElement), true, 'the screen opens in the volunteer field');
+  await renterField.fill('cuis');
+  await page.getByRole('list', { name: T('renterSearch.placeholder') }).getByRole('button', { name: 'Equipe Cuisine' }).waitFor();
+
+  await tabTo(page, (name) => name.startsWith('Equipe Cuisine'), 'the volunteer found');
+  await page.keyboard.press('Enter');
+  await page.getByTestId('selected-renter').filter({ hasText: 'Equipe Cuisine' }).waitFor();
+
+  // The volunteer's card holds the focus, so the next Tab goes on from there, not from the top.
+  const afterChoice = await tabTo(page, (name) => name.startsWith(T('checkout.addToCart')) && name.includes('Caisse magasin'), 'the tool');
+  assert.equal(afterChoice[0], T('renterSearch.change'));
+  await page.keyboard.press('Enter');
+  await page.getByRole('textbox', { name: T('checkout.quantityFor', { name: 'Caisse magasin' }) }).waitFor();
+
+  await tabTo(page, (name) => name === T('checkout.validateCheckout'), 'the validate button');
+  await noPositiveTabIndex(page);
+  await page.keyboard.press('Enter');
+  const overlay = page.getByRole('alertdialog', { name: T('checkoutFlow.success') });
+  await overlay.waitFor();
+  assert.equal(await overlay.evaluate((box) => box === document.activeElement), true, 'the confirmation takes the focus');
+  await page.keyboard.press('Enter');
+  await overlay.waitFor({ state: 'detached' });
+
+  // The server holds the rental: the open rentals, asked again, list it for Equipe Cuisine.
+  const lent = page.getByRole('list', { name: T('openRentals.title') }).getByRole('button', { name: /Equipe Cuisine/ });
+  await lent.filter({ hasText: 'Caisse magasin ×1' }).waitFor();
+  // And the counter is ready for the next person, typing in the volunteer field.
+  assert.equal(await renterField.evaluate((field) => field === document.activeElement), true);
+  assert.deepEqual(page.pageErrors, []);
+});
