@@ -71,3 +71,47 @@ test('a rental is chosen, filled, validated and confirmed with Tab and Enter aft
   assert.equal(await renterField.evaluate((field) => field === document.activeElement), true);
   assert.deepEqual(page.pageErrors, []);
 });
+
+/** A scanner burst: the code typed fast where the focus stands, then Enter. */
+async function scan(page, code) {
+  await page.keyboard.type(code, { delay: 5 });
+  await page.keyboard.press('Enter');
+}
+
+test('an open rental is picked, returned and confirmed with Tab and Enter alone', async () => {
+  const page = await kiosk.open('/cockpit', configuredKiosk({ scannerTimeout: 500 }));
+  const column = page.getByRole('list', { name: T('openRentals.title') });
+  await column.getByRole('button', { name: /Magasin Festival/ }).waitFor();
+
+  // The open rental's card, not the volunteer of the same name among the recent ones.
+  await tabTo(page, (name) => name.startsWith('Magasin Festival') && name.includes('Caisse magasin ×1'), 'the open rental');
+  await page.keyboard.press('Enter');
+  await page.getByRole('listitem', { name: 'Caisse magasin' }).waitFor();
+
+  await tabTo(page, (name) => name === T('return.validateReturn'), 'the validate button');
+  await noPositiveTabIndex(page);
+  await page.keyboard.press('Enter');
+  const overlay = page.getByRole('alertdialog', { name: T('returnFlow.success') });
+  await overlay.waitFor();
+  await page.keyboard.press('Enter');
+  await overlay.waitFor({ state: 'detached' });
+
+  await page.getByText(T('openRentals.noRentals'), { exact: true }).waitFor();
+  assert.equal(await column.count(), 0);
+  assert.deepEqual(page.pageErrors, []);
+});
+
+test('a bulk return is filled by a scan, then sent with Tab and Enter', async () => {
+  const page = await kiosk.open('/bulk-return', configuredKiosk({ scannerTimeout: 500 }));
+  await page.getByText(T('bulkReturn.empty')).waitFor();
+  await scan(page, 'ITM-MAG-001');
+  await page.getByRole('textbox', { name: T('bulkReturn.quantityFor', { name: 'Caisse magasin' }) }).waitFor();
+
+  await tabTo(page, (name) => name === T('bulkReturn.submit', { count: 1 }), 'the submit button');
+  await noPositiveTabIndex(page);
+  await page.keyboard.press('Enter');
+
+  // Returned on the server: the list empties.
+  await page.getByText(T('bulkReturn.empty')).waitFor();
+  assert.deepEqual(page.pageErrors, []);
+});
