@@ -21,6 +21,7 @@ import { useActivityLogStore } from '../core/stores/activityLogStore';
 import { useAppStateStore } from '../core/stores/appStateStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import type { PendingWrite } from '../core/lib/writeSummary';
+import { LiveRegion } from '../core/components/LiveRegion';
 import { CockpitScreen } from './CockpitScreen';
 import { fakeCockpitServices } from './testing/fakeServices';
 
@@ -366,6 +367,24 @@ describe('the controls around the panels', () => {
     fireEvent.click(drawerButton);
     fireEvent.click(screen.getByTestId('drawer-backdrop'));
     expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+  });
+
+  it('says in the live region a tool picked into the cart and a recorded checkout, not a scan its toast tells', async () => {
+    vi.mocked(searchItems).mockResolvedValue([{ type: 'item', id: 101, item_id: 101, uuid: 'i101', name: 'Caisse magasin', code: 'ITM-MAG-001', available_quantity: 3 }]);
+    vi.mocked(scanCode).mockResolvedValue(found({ item: GAFFER }));
+    await show(<LiveRegion />);
+    const region = screen.getByTestId('live-region');
+    await chooseZoe();
+
+    fireEvent.click(await screen.findByRole('button', { name: /^Ajouter au panier :\s*Caisse magasin/ }));
+    expect(region).toHaveTextContent(/^Caisse magasin ajouté au panier$/);
+    await fake.scan('GAF');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Rouleau gaffer' })).toBeInTheDocument();
+    expect(region).toHaveTextContent(/^Caisse magasin ajouté au panier$/);
+
+    fireEvent.click(screen.getByRole('button', { name: "✓ VALIDER L'EMPRUNT" }));
+    await screen.findByRole('alertdialog');
+    expect(region).toHaveTextContent(/^Emprunt validé ! Pour Zoé Müller$/);
   });
 
   it('every print entry opens the one label dialog with the right target, and only with printing on', async () => {

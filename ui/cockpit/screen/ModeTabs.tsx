@@ -59,7 +59,7 @@ export function ModeTabs({ visible, active, onChange, cartLineCount, returnRenta
         className="mb-1 flex min-h-11 min-w-11 items-center justify-center gap-1 rounded-md px-3 hover:bg-accent xl:hidden"
       >
         <Package className="h-5 w-5" aria-hidden />
-        <span className="sr-only">{t('openRentals.title')} </span>
+        <span className="sr-only">{t('openRentals.title')}</span>{' '}
         {openRentalCount > 0 && (
           <span className="rounded-full bg-gray-600 px-2 py-0.5 text-xs font-semibold text-white">{openRentalCount}</span>
         )}

@@ -21,7 +21,7 @@ export function announce(text: string): void {
 export function LiveRegion() {
   const { text, serial } = useAnnouncement();
   return (
-    <div role="status" aria-live="polite" aria-atomic="true" className="sr-only">
+    <div role="status" aria-live="polite" aria-atomic="true" className="sr-only" data-testid="live-region">
       {/* A new paragraph per announcement: readers say what is added, also the same words again. */}
       {text && <p key={serial}>{text}</p>}
     </div>
