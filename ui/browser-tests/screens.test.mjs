@@ -33,14 +33,14 @@ async function scan(page, code) {
 }
 
 /**
- * Keeps the success overlay up until it is dismissed by hand: its 3 s timer is never started.
- * Only that delay is held back; every other timer of the page runs as usual.
+ * Keeps on screen what leaves by itself after `delay` ms (the success overlay's 3 s, a toast's
+ * 4 s): timers of that very delay are never started; every other timer runs as usual.
  */
-function holdSuccessOverlay(page) {
-  return page.evaluate(() => {
+function holdTimersOf(page, delay) {
+  return page.evaluate((held) => {
     const start = window.setTimeout;
-    window.setTimeout = (handler, delay, ...rest) => (delay === 3000 ? 0 : start(handler, delay, ...rest));
-  });
+    window.setTimeout = (handler, ms, ...rest) => (ms === held ? 0 : start(handler, ms, ...rest));
+  }, delay);
 }
 
 const cockpit = {
@@ -70,7 +70,10 @@ const cockpit = {
   },
 };
 
-/** name, path, settings, sizes, and how to bring the screen to the state measured. */
+/**
+ * name, path, settings, sizes, and how to bring the screen to the state measured. Toasts are
+ * closed before measuring, except in the case that keeps them to measure them.
+ */
 const CASES = [
   { name: 'cockpit', prepare: cockpit.ready },
   {
@@ -113,9 +116,20 @@ const CASES = [
     async prepare(page, T) {
       await page.getByRole('tab', { name: T('cockpit.modeSale') }).click();
       await cockpit.add(page, T, 'Talkie festival');
-      await holdSuccessOverlay(page);
+      await holdTimersOf(page, 3000);
       await page.getByRole('button', { name: T('checkout.validateCheckout') }).click();
       await page.getByRole('alertdialog', { name: T('checkoutFlow.success') }).waitFor();
+    },
+  },
+  {
+    name: 'scan-toast',
+    keepToasts: true,
+    async prepare(page, T) {
+      await cockpit.ready(page, T);
+      await page.keyboard.press('Tab'); // out of the volunteer field, which keeps what is typed in it
+      await holdTimersOf(page, 4000);
+      await scan(page, 'ITM-MAG-001');
+      await page.locator('[data-sonner-toast]').getByRole('button', { name: T('scan.print') }).waitFor();
     },
   },
   {
@@ -207,7 +221,7 @@ for (const language of ['fr', 'en']) {
         const faults = {};
         for (const [width, height] of entry.sizes ?? SIZES) {
           await page.setViewportSize({ width, height });
-          await closeToasts(page);
+          if (!entry.keepToasts) await closeToasts(page);
           // Two frames: the layout of the new size is drawn before it is measured.
           await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
           const findings = await blockingFindings(page);
