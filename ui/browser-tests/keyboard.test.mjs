@@ -115,3 +115,24 @@ test('a bulk return is filled by a scan, then sent with Tab and Enter', async ()
   await page.getByText(T('bulkReturn.empty')).waitFor();
   assert.deepEqual(page.pageErrors, []);
 });
+
+test('in a dialog Tab goes round its own controls, and Escape gives the focus back to its opener', async () => {
+  const page = await kiosk.open('/cockpit', configuredKiosk());
+  await page.getByRole('list', { name: T('openRentals.title') }).waitFor();
+  await page.evaluate(() => window.__kelvoraTest.config.getState().setPin('2580'));
+  await tabTo(page, (name) => name === T('pin.settingsAccess'), 'the settings button');
+  await page.keyboard.press('Enter');
+  const dialog = page.getByRole('dialog', { name: T('pin.settingsAccess') });
+  await dialog.waitFor();
+
+  // Twice round the boxes and the keypad, forwards and back: never a stop behind the dialog.
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let press = 0; press < 2 * 16; press++) {
+      await page.keyboard.press(key);
+      assert.equal(await dialog.evaluate((box) => box.contains(document.activeElement)), true, `${key} left the dialog`);
+    }
+  }
+  await page.keyboard.press('Escape');
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal((await focused(page))?.name, T('pin.settingsAccess'));
+});

@@ -113,7 +113,7 @@ export function OpenRentalsList({
                 aria-current={selected || undefined}
                 data-rental-id={rental.id}
                 data-return-pending={returnPending || undefined}
-                className={`flex min-h-11 w-full items-start gap-2 rounded-md border p-2 text-left hover:bg-accent ${
+                className={`flex min-h-11 w-full items-start gap-2 rounded-md border p-2 text-left -outline-offset-2 hover:bg-accent ${
                   selected ? 'border-primary bg-accent' : 'border-border'
                 }`}
               >
