@@ -19,9 +19,9 @@ test('two scanned tools are submitted together and each outcome is reported', as
   await page.getByText('Scannez des outils pour les ajouter ici.').waitFor();
 
   await scan(page, 'ITM-MAG-001'); // out on rental 5001
-  await page.getByRole('textbox', { name: 'Quantity for Caisse magasin' }).waitFor();
+  await page.getByRole('textbox', { name: 'Quantité pour Caisse magasin' }).waitFor();
   await scan(page, 'itm-tlk-002'); // nothing out
-  await page.getByRole('textbox', { name: 'Quantity for Talkie festival' }).waitFor();
+  await page.getByRole('textbox', { name: 'Quantité pour Talkie festival' }).waitFor();
   await scan(page, 'NOT-A-CODE');
   await page.getByText('Code non reconnu : NOT-A-CODE').waitFor();
 

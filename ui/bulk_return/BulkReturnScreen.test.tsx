@@ -78,7 +78,7 @@ describe('bulk-return screen', () => {
     await scan('RAL-025');
     const list = screen.getByRole('list', { name: 'Retour groupé' });
     expect(within(list).getAllByRole('listitem').map((line) => line.getAttribute('data-item-id'))).toEqual(['106', '101']);
-    expect(screen.getByRole('textbox', { name: 'Quantity for Rallonge 25 m' })).toHaveValue('2');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Rallonge 25 m' })).toHaveValue('2');
 
     vi.mocked(submitBulkReturn).mockResolvedValueOnce({
       results: [
@@ -172,7 +172,7 @@ describe('bulk-return screen', () => {
     showScreen();
     const field = screen.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' });
     await userEvent.type(field, typed);
-    if (added) expect(await screen.findByRole('textbox', { name: `Quantity for ${added}` })).toHaveValue('1');
+    if (added) expect(await screen.findByRole('textbox', { name: `Quantité pour ${added}` })).toHaveValue('1');
     else await screen.findByText(`Code non reconnu : ${left}`);
     expect(vi.mocked(scanCode).mock.calls.map(([code]) => code)).toEqual(looked);
     expect(field).toHaveValue(left);
@@ -289,7 +289,7 @@ describe('search', () => {
     ]);
     fireEvent.click(picks[1]!);
     expect(field).toHaveValue('');
-    expect(screen.getByRole('textbox', { name: 'Quantity for Radio Motorola DP1400 — DP-24-0002' })).toHaveValue('1');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Radio Motorola DP1400 — DP-24-0002' })).toHaveValue('1');
     expect(screen.queryByRole('button', { name: /RAD-00/ })).toBeNull();
   });
 });

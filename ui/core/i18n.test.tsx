@@ -67,9 +67,7 @@ describe('lookup order', () => {
     expect(t('errors.defaultError', { defaultValue: 'zzz' })).toBe(
       lng === 'fr' ? 'Une erreur est survenue' : 'An error occurred',
     );
-    expect(t('bulkReturn.quantityFor', { name: 'Perceuse', defaultValue: 'Quantity for {{name}}' })).toBe(
-      'Quantity for Perceuse',
-    );
+    expect(t('cockpit.notInTables', { name: 'Perceuse', defaultValue: 'Quantity for {{name}}' })).toBe('Quantity for Perceuse');
     expect(t('cockpit.doesNotExist')).toBe('cockpit.doesNotExist');
   });
 

@@ -47,18 +47,18 @@ describe('CartColumn', () => {
 
   it('changes and removes the addressed line, never below 1, and a unit never above 1', () => {
     const { onUpdateQuantity, onRemove } = show([drill, radio]);
-    expect(screen.getByRole('button', { name: 'Quantity for Radio · SN9 −' })).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'Quantity for Radio · SN9 +' })).toBeDisabled();
-    const unitField = screen.getByRole('textbox', { name: 'Quantity for Radio · SN9' });
+    expect(screen.getByRole('button', { name: 'Quantité pour Radio · SN9 −' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Quantité pour Radio · SN9 +' })).toBeDisabled();
+    const unitField = screen.getByRole('textbox', { name: 'Quantité pour Radio · SN9' });
     fireEvent.change(unitField, { target: { value: '2' } });
     fireEvent.blur(unitField);
     expect(unitField).toHaveValue('1');
     expect(onUpdateQuantity).not.toHaveBeenCalled();
 
-    fireEvent.click(screen.getByRole('button', { name: 'Quantity for Perceuse +' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Quantité pour Perceuse +' }));
     expect(onUpdateQuantity).toHaveBeenLastCalledWith(1, 4, undefined);
 
-    const field = screen.getByRole('textbox', { name: 'Quantity for Perceuse' });
+    const field = screen.getByRole('textbox', { name: 'Quantité pour Perceuse' });
     fireEvent.change(field, { target: { value: '0' } });
     fireEvent.blur(field);
     expect(onUpdateQuantity).toHaveBeenLastCalledWith(1, 1, undefined);

@@ -1,6 +1,7 @@
 // The renter area: the picker, the count of the renter's open rentals and the renter's label
 // button. A left column on wide windows, a strip above the tabs on narrow ones.
 import { Printer } from 'lucide-react';
+import { useId } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
 import { RenterPicker } from '../renter/RenterPicker';
@@ -19,9 +20,15 @@ interface RenterColumnProps {
 
 export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel, onScanCode }: RenterColumnProps) {
   const { t } = useTranslation();
+  const headingId = useId();
   return (
-    <aside className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]">
-      <h2 className="text-lg font-semibold">{t('cockpit.volunteer')}</h2>
+    <section
+      aria-labelledby={headingId}
+      className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]"
+    >
+      <h2 id={headingId} className="text-lg font-semibold">
+        {t('cockpit.volunteer')}
+      </h2>
       <div className="min-h-0 lg:flex-1">
         <RenterPicker selected={renter} onSelect={onSelect} onClear={onClear} autoFocus={renter === null} onScanCode={onScanCode} />
       </div>
@@ -34,12 +41,12 @@ export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelec
         <button
           type="button"
           onClick={onPrintLabel}
-          className="flex w-full items-center justify-center gap-2 rounded-md border border-input px-3 py-2 font-medium hover:bg-accent"
+          className="flex min-h-11 w-full items-center justify-center gap-2 rounded-md border border-input px-3 py-2 font-medium hover:bg-accent"
         >
           <Printer className="h-4 w-4" aria-hidden />
           {t('cockpit.renterLabel')}
         </button>
       )}
-    </aside>
+    </section>
   );
 }

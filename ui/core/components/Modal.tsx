@@ -1,6 +1,7 @@
 // A modal dialog over the whole window: a dimmed backdrop and a centred panel with a title. A
 // click on the backdrop and Escape close it; Escape goes no further, so window-wide keys (the PIN
-// gate's, the scanner's) do not see it.
+// gate's, the scanner's) do not see it. Tab and Shift+Tab go round the panel's controls without
+// leaving for the screen behind it.
 import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { createPortal } from 'react-dom';
@@ -14,11 +15,31 @@ export interface ModalProps {
   panelClassName?: string;
   titleClassName?: string;
   descriptionClassName?: string;
-  /** Moves the focus into the panel when it opens, so Escape reaches it and scanner bursts stay out. */
+  /**
+   * Moves the focus into the panel when it opens (unless one of its controls took it), so Escape
+   * and Tab reach it and scanner bursts stay out.
+   */
   focusPanel?: boolean;
   /** Accessible label of a close button at the panel's top right; without it there is none. */
   closeLabel?: string;
   children: ReactNode;
+}
+
+const TABBABLE = 'a[href], button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]';
+
+/** At the panel's last control (first, going back) moves the focus to its first (last); true when it did. */
+function wrapsAround(panel: HTMLElement, backwards: boolean): boolean {
+  const controls = Array.from(panel.querySelectorAll<HTMLElement>(TABBABLE)).filter(
+    (element) => element.tabIndex >= 0 && element.getClientRects().length > 0,
+  );
+  if (controls.length === 0) return false;
+  const [first, last] = [controls[0], controls[controls.length - 1]];
+  const at = document.activeElement;
+  if (backwards ? at === first || at === panel : at === last) {
+    (backwards ? last : first).focus();
+    return true;
+  }
+  return false;
 }
 
 export function Modal({
@@ -38,12 +59,26 @@ export function Modal({
   const panel = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
-    if (open && focusPanel) panel.current?.focus();
+    if (!open) return;
+    const opener = document.activeElement;
+    // A control of the panel that took the focus itself (autoFocus) keeps it.
+    if (focusPanel && !panel.current?.contains(opener)) panel.current?.focus();
+    return () => {
+      // Closed, the dialog gives the keyboard back to where it was opened from, unless the focus
+      // has gone somewhere on purpose meanwhile.
+      const now = document.activeElement;
+      const lost = now === null || now === document.body;
+      if (lost && opener instanceof HTMLElement && opener !== document.body && opener.isConnected) opener.focus();
+    };
   }, [open, focusPanel]);
 
   if (!open) return null;
 
   function handleKeyDown(event: KeyboardEvent<HTMLDivElement>) {
+    if (event.key === 'Tab') {
+      if (panel.current && wrapsAround(panel.current, event.shiftKey)) event.preventDefault();
+      return;
+    }
     if (event.key !== 'Escape') return;
     event.preventDefault();
     event.stopPropagation();

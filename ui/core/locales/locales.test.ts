@@ -22,9 +22,6 @@ const placeholders = (text: string) => [...text.matchAll(/\{\{\s*([^}]+?)\s*\}\}
 
 /** Keys the screens look up with a default text; they have no table entry. */
 const DEFAULT_ONLY_KEYS = new Set([
-  'checkout.addToCart',
-  'checkout.quantityFor',
-  'bulkReturn.quantityFor',
 ]);
 
 describe('translation tables', () => {
@@ -43,12 +40,12 @@ describe('translation tables', () => {
       counts[group] = (counts[group] ?? 0) + 1;
     }
     expect(counts).toEqual({
-      nav: 2, pin: 7, setup: 53, 'setup.provisioning': 37, cockpit: 11, checkout: 28, return: 15,
+      nav: 2, pin: 7, setup: 53, 'setup.provisioning': 37, cockpit: 11, checkout: 30, return: 15,
       returnDetail: 12, connection: 13, renterSearch: 6, activity: 10, openRentals: 7, conflicts: 15,
-      createItemDialog: 13, printDialog: 13, batchPrint: 11, scan: 6, checkoutFlow: 4, returnFlow: 4,
-      rentalStatus: 3, errors: 6, common: 2, bulkReturn: 31, pendingWrites: 26,
+      createItemDialog: 13, printDialog: 13, batchPrint: 12, scan: 6, checkoutFlow: 4, returnFlow: 4,
+      rentalStatus: 3, errors: 6, common: 2, bulkReturn: 33, pendingWrites: 26,
     });
-    expect(tables.fr.size).toBe(335);
+    expect(tables.fr.size).toBe(340);
   });
 
   it('use the same placeholder names in both languages', () => {
