@@ -21,7 +21,7 @@ const tables = { fr: flatten(fr), en: flatten(en) };
 const placeholders = (text: string) => [...text.matchAll(/\{\{\s*([^}]+?)\s*\}\}/g)].map((m) => m[1]).sort();
 
 /** Keys the screens look up with a default text; they have no table entry. */
-const DEFAULT_ONLY_KEYS = new Set([
+const DEFAULT_ONLY_KEYS = new Set<string>([
 ]);
 
 describe('translation tables', () => {
