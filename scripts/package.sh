@@ -15,4 +15,20 @@ rm -rf "$OUT/_CPack_Packages"
 for ddeb in "$OUT"/*.ddeb; do
   if [ -e "$ddeb" ]; then mv "$ddeb" "${ddeb%.ddeb}.deb"; fi
 done
+
+# CPack's debug package lists its file in md5sums by the build folder's path, and has no
+# /usr/share/doc of its own. It is packed again with sums of its own files and, as Debian's debug
+# packages have it, its documentation folder a link to the kiosk's (copyright, changelog).
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+for deb in "$OUT"/*-dbgsym_*.deb; do
+  rm -rf "$tree" && mkdir -m 755 "$tree"
+  dpkg-deb -R "$deb" "$tree"
+  package=$(dpkg-deb -f "$deb" Package)
+  mkdir -p "$tree/usr/share/doc"
+  ln -s "${package%-dbgsym}" "$tree/usr/share/doc/$package"
+  (cd "$tree" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum > DEBIAN/md5sums)
+  chmod 644 "$tree/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -b "$tree" "$deb" >/dev/null
+done
 ls -l "$OUT"

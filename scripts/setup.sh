@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth dbus dbus-user-session gnome-keyring openbox xdotool scrot
   cups cups-client cups-bsd cups-ipp-utils
   webkit2gtk-driver chromium fonts-dejavu-core sqlite3 clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils procps sway grim wtype
+  dpkg-dev desktop-file-utils procps sway grim wtype lintian
 )
 
 missing=()

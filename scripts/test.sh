@@ -31,6 +31,8 @@ suite "native unit and service tests (ctest)" \
   ctest --test-dir build --no-tests=error --output-on-failure --timeout 300
 suite "UI unit tests (vitest)" \
   bash -c 'cd ui && npx vitest run --reporter=default'
+suite "benchmark helpers (node --test)" \
+  node --test --test-reporter=spec bench/lib/
 if compgen -G "ui/browser-tests/*.test.mjs" >/dev/null; then
   suite "UI browser tests (playwright-core + chromium)" \
     bash -c 'cd ui && node --test --test-reporter=spec browser-tests/'

@@ -19,3 +19,29 @@ export function summary(values) {
     mean: r(values.reduce((a, b) => a + b, 0) / values.length),
   };
 }
+
+/** Middle value of `values`; the mean of the two middle ones when their count is even. */
+export function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+/**
+ * One distribution per run (`runs`: each run's values): n, p50, p95, max, and whether the run is
+ * slow, i.e. its p50 is more than `factor` times the median of the other runs' p50s. Pooling every
+ * run's values into one percentile hides a run that was slow throughout; this shows it. A run
+ * without values has null figures, is never slow and is left out of the others' median.
+ */
+export function runDistributions(runs, factor = 3) {
+  const dists = runs.map((values) =>
+    values.length
+      ? { n: values.length, p50: percentile(values, 50), p95: percentile(values, 95), max: Math.max(...values) }
+      : { n: 0, p50: null, p95: null, max: null },
+  );
+  return dists.map((d, i) => {
+    const others = dists.filter((o, j) => j !== i && o.n > 0).map((o) => o.p50);
+    const othersP50 = others.length ? median(others) : null;
+    return { ...d, othersP50, slow: d.n > 0 && othersP50 !== null && d.p50 > factor * othersP50 };
+  });
+}

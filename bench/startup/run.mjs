@@ -8,6 +8,8 @@
 //      its Enter key-down to the frame showing its cart row, then whole-tree PSS again;
 //   4. stopped and started again on the same profile (the counter's next morning): launch → the
 //      cockpit painted with the server's data.
+// The scans are summarized pooled over the runs and run by run, a run far slower than the others
+// flagged (bench/startup/summary.mjs).
 //
 //   node bench/startup/run.mjs [--runs 3] [--idle 60] [--scans 500] [--only kiosk|chromium]
 //                              [--reuse] [--out results.json]
@@ -28,6 +30,7 @@ import { startKeyring } from '../../tests/e2e/lib/services.mjs';
 import { percentile } from '../lib/stats.mjs';
 import { chromiumArgs, focusWindow, launch, ProbeEvents, servePage, treePss, typeScan } from './contenders.mjs';
 import { PROBE } from './probe.mjs';
+import { summarize } from './summary.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const { values: opts } = parseArgs({
@@ -52,7 +55,6 @@ const SETTINGS = { scannerTimeoutMs: 500, soundEnabled: false };
 const ITEM_LABELS = ['102', '103'].map((id) => `QXV:1:i:10000000-0000-4000-8000-000000000${id}`);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => percentile(xs, 50);
 const sh = (cmd, args, options = {}) => execFileSync(cmd, args, { stdio: 'inherit', ...options });
 
 // 1. One built UI with the probe, embedded in a host built in build-bench/ and served to Chromium.
@@ -62,12 +64,16 @@ if (!opts.reuse) {
   sh('npx', ['vite', 'build', '--outDir', pageDir, '--emptyOutDir', '--logLevel', 'warn'], { cwd: join(ROOT, 'ui') });
   const indexPath = join(pageDir, 'index.html');
   writeFileSync(indexPath, readFileSync(indexPath, 'utf8').replace('<head>', `<head>${PROBE}`));
-  sh('cmake', ['-S', ROOT, '-B', buildDir, `-DKELVORA_ASSET_DIR=${pageDir}`, '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], { stdio: 'ignore' });
-  sh('cmake', ['--build', buildDir, '--target', 'kelvora-kiosk', '-j2'], { stdio: 'ignore' });
+  // Chromium alone needs no host.
+  if (CONTENDERS.includes('kiosk')) {
+    sh('cmake', ['-S', ROOT, '-B', buildDir, `-DKELVORA_ASSET_DIR=${pageDir}`, '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], { stdio: 'ignore' });
+    sh('cmake', ['--build', buildDir, '--target', 'kelvora-kiosk', '-j2'], { stdio: 'ignore' });
+  }
 }
 const kioskBinary = join(buildDir, 'bin/kelvora-kiosk');
 
-// 2. The demo server (build/bin), and the page server for Chromium in front of it.
+// 2. The demo server (build/bin, or beside $KELVORA_KIOSK_BINARY: tests/e2e/lib/demoServer.mjs), and
+//    the page server for Chromium in front of it.
 const work = mkdtempSync(join(tmpdir(), 'kelvora-bench-startup-'));
 const demo = await startDemoServer(work, TOKEN);
 const seed = (apiBaseUrl) => `<script>if (!localStorage.getItem('kelvora-kiosk-config')) {
@@ -159,6 +165,7 @@ async function measure(name) {
 }
 
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const scanFigures = (xs) => [percentile(xs, 50), percentile(xs, 95), Math.max(...xs)].join(' / ');
 const loadBefore = load();
 const results = Object.fromEntries(CONTENDERS.map((n) => [n, []]));
 try {
@@ -169,6 +176,7 @@ try {
       process.stderr.write(
         `run ${i + 1}/${RUNS} ${name}: cockpit with data ${r.startMs.toFixed(0)} ms, started again ${r.restartMs.toFixed(0)} ms, idle PSS ${r.idle.mb.toFixed(0)} MB` +
           (r.afterScans ? `, after scans ${r.afterScans.mb.toFixed(0)} MB, missed ${r.missed}` : '') +
+          (r.scanMs?.length ? `, scans p50 / p95 / max ${scanFigures(r.scanMs)} ms` : '') +
           ` ${JSON.stringify(r.idle.byName)}\n`,
       );
     }
@@ -180,39 +188,7 @@ try {
 }
 const loadAfter = load();
 
-// 3. Figures: medians over runs (ranges beside), scan latency over every scan of every run.
-const pick = (name, f) => results[name].map(f).filter((x) => x !== null && x !== undefined);
-const fmt = (xs, d = 0) => (xs.length ? `${median(xs).toFixed(d)} (${Math.min(...xs).toFixed(d)}–${Math.max(...xs).toFixed(d)})` : '–');
-const LABEL = { kiosk: 'kelvora-kiosk (WebKitGTK)', chromium: 'chromium --app' };
-const lines = [
-  `runs: ${RUNS} per contender, alternating; idle ${IDLE_S} s; ${SCANS} scans; load average ${loadBefore} before, ${loadAfter} after`,
-  '| contender | start → cockpit with data, ms | first paint, ms | started again → cockpit with data, ms | PSS idle, MB | PSS after scans, MB | scan Enter → row p50 / p95 / max, ms (missed) |',
-  '|---|---|---|---|---|---|---|',
-];
-const summary = {};
-for (const name of CONTENDERS) {
-  const scans = results[name].flatMap((r) => r.scanMs || []);
-  const missed = results[name].reduce((a, r) => a + (r.missed || 0), 0);
-  summary[name] = {
-    startMs: median(pick(name, (r) => r.startMs)),
-    restartMs: median(pick(name, (r) => r.restartMs)),
-    idleMb: median(pick(name, (r) => r.idle.mb)),
-    afterScansMb: SCANS > 0 ? median(pick(name, (r) => r.afterScans?.mb)) : null,
-    scan: scans.length ? { n: scans.length, p50: percentile(scans, 50), p95: percentile(scans, 95), max: Math.max(...scans), missed } : null,
-  };
-  const s = summary[name].scan;
-  lines.push(
-    `| ${LABEL[name]} | ${fmt(pick(name, (r) => r.startMs))} | ${fmt(pick(name, (r) => r.firstPaintMs))} | ${fmt(pick(name, (r) => r.restartMs))} | ` +
-      `${fmt(pick(name, (r) => r.idle.mb))} | ${fmt(pick(name, (r) => r.afterScans?.mb))} | ` +
-      `${s ? `${s.p50.toFixed(1)} / ${s.p95.toFixed(1)} / ${s.max.toFixed(1)} (${missed})` : '–'} |`,
-  );
-}
-if (summary.kiosk && summary.chromium) {
-  const ratio = (k) => (summary.kiosk[k] / summary.chromium[k]).toFixed(2);
-  lines.push(
-    `ratio kiosk/chromium: start ${ratio('startMs')}, started again ${ratio('restartMs')} (goal ≤ 0.7), PSS idle ${ratio('idleMb')}` +
-      (SCANS > 0 ? `, PSS after scans ${ratio('afterScansMb')}` : '') + ' (goals ≤ 0.6 and ≤ 200 MB)',
-  );
-}
+// 3. Figures (bench/startup/summary.mjs): medians over runs, the scans pooled and run by run.
+const { lines, summary } = summarize(results, { runs: RUNS, idleS: IDLE_S, scans: SCANS, loadBefore, loadAfter });
 console.log(lines.join('\n'));
 writeFileSync(opts.out, `${JSON.stringify({ runs: RUNS, idleS: IDLE_S, scans: SCANS, loadBefore, loadAfter, summary, results }, null, 1)}\n`);

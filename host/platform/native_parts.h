@@ -74,8 +74,10 @@ Result<Unit> make_private_folder(const std::filesystem::path& folder);
 // Creates or truncates `file` (never following a link at its name) and writes `bytes`.
 Result<Unit> write_file(const std::filesystem::path& file, std::string_view bytes);
 
-// Whether anything whose file-system information can be read is at `path` (links followed).
-bool is_present(const std::filesystem::path& path);
+// Whether anything is at `path` (links followed): false when nothing is there, or when a folder
+// on the way is not a folder. A path that cannot be looked at (a folder on the way this user may
+// not open, a loop of links) is an error: something may be there all the same.
+Result<bool> is_present(const std::filesystem::path& path);
 
 // The whole content of `file`.
 Result<std::string> read_file(const std::filesystem::path& file);

@@ -25,7 +25,8 @@ namespace probe {
 inline void check_allocation() {
   if (!forbid_allocation) return;
   static const char text[] = "probe: the allocator was called after the fault\n";
-  (void)::write(2, text, sizeof text - 1);
+  const ssize_t written = ::write(2, text, sizeof text - 1);  // nothing to do when it fails
+  (void)written;
   ::_exit(99);
 }
 

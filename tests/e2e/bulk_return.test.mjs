@@ -45,7 +45,7 @@ describe('bulk return at the counter with the scanner', () => {
     await linesAre(session, [`${RADIO}@${RAD_002.rental}`, `${RADIO}@${RAD_003.rental}`]);
     await waitForText(session, 'Emprunt #5003 sélectionné · Equipe Scene');
 
-    await clickButton(session, 'Retourner 2 outil(s)');
+    await clickButton(session, 'Retourner 2 outils');
     await waitForText(session, '2 retournés, 0 en échec');
     await waitForText(session, 'Scannez des outils pour les ajouter ici.');
 
@@ -82,6 +82,6 @@ describe('bulk return at the counter with the scanner', () => {
     await waitForPage(session, 'return !!document.querySelector("[data-testid=cockpit]");', 'the counter screen');
     await openByNavigation(session, '/bulk-return');
     await linesAre(session, keys);
-    await waitForText(session, 'Retourner 6 outil(s)');
+    await waitForText(session, 'Retourner 6 outils');
   });
 });

@@ -70,7 +70,7 @@ describe('checkout at the counter with the scanner', () => {
     await cartHolds(session, [CAISSE]);
     scan(GAFFER.label);
     await cartHolds(session, [CAISSE, GAFFER]);
-    await waitForText(session, 'Le panier contient 1 article(s) à rendre et 1 consommable(s)');
+    await waitForText(session, 'Le panier contient 1 article à rendre et 1 consommable');
     saveScreenshot('cockpit-cart.png');
 
     await clickButton(session, VALIDATE_CHECKOUT);

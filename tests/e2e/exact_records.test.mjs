@@ -72,17 +72,17 @@ describe('what the counter records', () => {
     await server.admin('POST', '/faults', { method: 'POST', path_prefix: '/kiosk/bulk-return', commit_then_drop: true, count: 1 });
 
     scan(VEST.code);
-    await waitForText(session, 'Retourner 1 outil(s)');
-    await clickButton(session, 'Retourner 1 outil(s)');
+    await waitForText(session, 'Retourner 1 outil');
+    await clickButton(session, 'Retourner 1 outil');
     await waitForText(session, 'Envoyé, en attente de réponse', 30000);
     assert.equal(await vestsBack(), 1, 'the server applied the list before the answer was lost');
 
     // The second vest comes back meanwhile: a list of its own, apart from the one sent.
     scan(VEST.code);
-    await waitForText(session, 'Retourner 1 outil(s)');
+    await waitForText(session, 'Retourner 1 outil');
     await clickButton(session, 'Renvoyer');
     await waitForPage(session, 'return !document.body.innerText.includes("Envoyé, en attente de réponse");', 'the sent list answered', 30000);
-    await clickButton(session, 'Retourner 1 outil(s)');
+    await clickButton(session, 'Retourner 1 outil');
     await waitForText(session, 'Scannez des outils pour les ajouter ici.', 30000);
 
     assert.equal(await vestsBack(), 2, 'each vest returned exactly once');

@@ -112,15 +112,15 @@ const FLOWS = [
     async fill({ session }) {
       await waitForText(session, 'Scannez des outils pour les ajouter ici.');
       scan(TALKIE.code);
-      await waitForText(session, 'Retourner 1 outil(s)');
+      await waitForText(session, 'Retourner 1 outil');
     },
-    press: ({ session }) => clickButton(session, 'Retourner 1 outil(s)'),
+    press: ({ session }) => clickButton(session, 'Retourner 1 outil'),
     // A list that got no answer is held as it was sent: the operator sends it again as it is.
     async pressAgain({ session }) {
       const held = await session.execute('return document.body.innerText.includes("Envoyé, en attente de réponse");');
-      await clickButton(session, held ? 'Renvoyer' : 'Retourner 1 outil(s)');
+      await clickButton(session, held ? 'Renvoyer' : 'Retourner 1 outil');
     },
-    told: { done: ['success: 1 retournés, 0 en échec'] },
+    told: { done: ['success: 1 retourné, 0 en échec'] },
     afterTold: ({ session }) => waitForText(session, 'Scannez des outils pour les ajouter ici.'),
     applied: ({ server }, rental) => returnedOn(server, rental),
   },

@@ -45,7 +45,7 @@ describe('settings behind the PIN', () => {
     await new Promise((r) => setTimeout(r, 300));
     const dialog = await session.execute('return document.querySelector("[role=dialog]")?.textContent ?? "";');
     assert.match(dialog, /Accès aux paramètres/);
-    assert.doesNotMatch(dialog, /Quitter le mode kiosk/);
+    assert.doesNotMatch(dialog, /Quitter le mode kiosque/);
     for (const digit of PIN) await clickButton(session, digit, { near: 'Annuler' });
     await waitForPage(session, 'return location.pathname === "/setup";', 'the settings');
   });

@@ -118,7 +118,7 @@ describe('boot-time provisioning', () => {
       const kiosk = await setup.launch();
       try {
         await pathIs(kiosk, '/setup');
-        await kiosk.session.waitFor('return document.querySelector("h1")?.textContent === "Configuration du kiosk"');
+        await kiosk.session.waitFor('return document.querySelector("h1")?.textContent === "Configuration du kiosque"');
         // A valid file forwards to the cockpit well within this; give the boot step time to run.
         await sleep(3000);
         assert.equal(await kiosk.session.execute('return location.pathname'), '/setup');

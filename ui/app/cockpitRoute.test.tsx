@@ -62,8 +62,8 @@ it('every control of the cockpit works, from choosing a volunteer to the confirm
   await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
 
   // Default list, then adding from the results and from the scanner.
-  await user.click(await screen.findByRole('button', { name: 'Add Caisse magasin to cart' }));
-  await user.click(button('Add Rouleau gaffer to cart'));
+  await user.click(await screen.findByRole('button', { name: /^Ajouter au panier :\s*Caisse magasin/ }));
+  await user.click(button(/^Ajouter au panier :\s*Rouleau gaffer/));
   expect(cockpit().getByText(/deux mouvements seront créés/)).toBeInTheDocument();
 
   // Print from a result, and the batch print.
@@ -76,19 +76,19 @@ it('every control of the cockpit works, from choosing a volunteer to the confirm
   await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
 
   // Steppers and remove.
-  await user.click(button('Quantity for Caisse magasin +'));
-  expect(screen.getByRole('textbox', { name: 'Quantity for Caisse magasin' })).toHaveValue('2');
-  await user.click(button('Quantity for Caisse magasin −'));
-  expect(screen.getByRole('textbox', { name: 'Quantity for Caisse magasin' })).toHaveValue('1');
+  await user.click(button('Quantité pour Caisse magasin +'));
+  expect(screen.getByRole('textbox', { name: 'Quantité pour Caisse magasin' })).toHaveValue('2');
+  await user.click(button('Quantité pour Caisse magasin −'));
+  expect(screen.getByRole('textbox', { name: 'Quantité pour Caisse magasin' })).toHaveValue('1');
   await user.click(button('Retirer Rouleau gaffer'));
-  expect(screen.queryByRole('textbox', { name: 'Quantity for Rouleau gaffer' })).toBeNull();
+  expect(screen.queryByRole('textbox', { name: 'Quantité pour Rouleau gaffer' })).toBeNull();
 
   // The tabs, the drawer and the refresh buttons.
   for (const tab of ['Vente', 'Retour', 'Location']) {
     await user.click(screen.getByRole('tab', { name: tab }));
     expect(screen.getByRole('tab', { selected: true })).toHaveAccessibleName(tab);
   }
-  await user.click(button('Emprunts ouverts'));
+  await user.click(button(/^Emprunts ouverts/));
   const drawer = within(screen.getByTestId('drawer-backdrop').parentElement!);
   await drawer.findByText('Magasin Festival');
   for (const refresh of screen.getAllByRole('button', { name: 'Actualiser' })) await user.click(refresh);

@@ -179,7 +179,7 @@ describe('gate with a PIN', () => {
   ])('leaving kiosk mode by %s asks for the PIN', async (key, modifiers) => {
     await start({ pin: '4321', kiosk: true });
     press(key, modifiers);
-    expect(screen.getByRole('dialog', { name: 'Quitter le mode kiosk' })).toBeInTheDocument();
+    expect(screen.getByRole('dialog', { name: 'Quitter le mode kiosque' })).toBeInTheDocument();
     expect(kioskMode()).toBe(true);
     await keypad('4321');
     expect(kioskMode()).toBe(false);

@@ -19,18 +19,18 @@ test('two scanned tools are submitted together and each outcome is reported', as
   await page.getByText('Scannez des outils pour les ajouter ici.').waitFor();
 
   await scan(page, 'ITM-MAG-001'); // out on rental 5001
-  await page.getByRole('textbox', { name: 'Quantity for Caisse magasin' }).waitFor();
+  await page.getByRole('textbox', { name: 'Quantité pour Caisse magasin' }).waitFor();
   await scan(page, 'itm-tlk-002'); // nothing out
-  await page.getByRole('textbox', { name: 'Quantity for Talkie festival' }).waitFor();
+  await page.getByRole('textbox', { name: 'Quantité pour Talkie festival' }).waitFor();
   await scan(page, 'NOT-A-CODE');
   await page.getByText('Code non reconnu : NOT-A-CODE').waitFor();
 
-  await page.getByRole('button', { name: 'Retourner 2 outil(s)' }).click();
-  await page.getByText('1 retournés, 1 en échec').waitFor();
+  await page.getByRole('button', { name: 'Retourner 2 outils' }).click();
+  await page.getByText('1 retourné, 1 en échec').waitFor();
 
   // Only the tool without an open rental stays, marked in red.
   const lines = page.getByRole('list', { name: 'Retour groupé' }).getByRole('listitem');
-  await page.getByRole('button', { name: 'Retourner 1 outil(s)' }).waitFor();
+  await page.getByRole('button', { name: 'Retourner 1 outil' }).waitFor();
   assert.equal(await lines.count(), 1);
   assert.equal(await lines.first().getAttribute('data-item-id'), '102');
   assert.equal(await lines.first().getAttribute('data-border'), 'red');

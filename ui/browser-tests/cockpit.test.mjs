@@ -28,15 +28,15 @@ async function openCockpit(settings = {}) {
 /** Types into the item search, picks the named result and waits for its cart line. */
 async function addFromSearch(page, text, name) {
   await page.getByRole('textbox', { name: SEARCH }).fill(text);
-  await page.getByRole('button', { name: `Add ${name} to cart` }).click();
-  await page.getByRole('textbox', { name: `Quantity for ${name}` }).waitFor();
+  await page.getByRole('button', { name: `Ajouter au panier : ${name}` }).click();
+  await page.getByRole('textbox', { name: `Quantité pour ${name}` }).waitFor();
 }
 
-/** Checks the confirmation's two lines exactly, then dismisses it with a click. */
+/** Checks the confirmation's lines exactly (the second names the renter, if any), then dismisses it with a click. */
 async function dismissOverlay(page, message, subMessage) {
   const overlay = page.getByRole('alertdialog', { name: message });
   await overlay.waitFor();
-  assert.deepEqual(await overlay.locator('p').allTextContents(), [message, subMessage]);
+  assert.deepEqual(await overlay.locator('p').allTextContents(), subMessage ? [message, subMessage] : [message]);
   await overlay.click();
   await overlay.waitFor({ state: 'detached' });
 }
@@ -78,7 +78,7 @@ test('a rental of a tool and a consumable is recorded as a rental plus a separat
   await addFromSearch(page, 'caisse', 'Caisse magasin');
   await addFromSearch(page, 'gaffer', 'Rouleau gaffer');
   await page
-    .getByText('Le panier contient 1 article(s) à rendre et 1 consommable(s) — deux mouvements seront créés automatiquement.')
+    .getByText('Le panier contient 1 article à rendre et 1 consommable — deux mouvements seront créés automatiquement.')
     .waitFor();
 
   await page.getByRole('button', { name: VALIDATE_CHECKOUT }).click();
@@ -95,7 +95,7 @@ test('a rental of a tool and a consumable is recorded as a rental plus a separat
   const cuisine = (await openRentalCards(page)).filter((card) => card.renter === 'Equipe Cuisine');
   assert.deepEqual(cuisine.map((card) => [card.items, card.status]), [['Caisse magasin ×1', 'En traitement']]);
   await page.getByRole('textbox', { name: SEARCH }).fill('gaffer');
-  await page.getByRole('button', { name: 'Add Rouleau gaffer to cart' }).filter({ hasText: 'Dispo : 29' }).waitFor();
+  await page.getByRole('button', { name: 'Ajouter au panier : Rouleau gaffer' }).filter({ hasText: 'Dispo : 29' }).waitFor();
   assert.ok(cuisine.every((card) => card.id > 5001), `new movements expected, got ${JSON.stringify(cuisine)}`);
 
   assert.deepEqual(await newestActivity(page, 'Emprunt — Equipe Cuisine'), [
@@ -110,22 +110,22 @@ test('a sale needs no renter and takes the units out of stock', async () => {
   const validate = page.getByRole('button', { name: VALIDATE_CHECKOUT });
 
   // The default list (nothing typed) already offers every tool.
-  await page.getByRole('button', { name: 'Add Talkie festival to cart' }).click();
-  await page.getByRole('textbox', { name: 'Quantity for Talkie festival' }).waitFor();
+  await page.getByRole('button', { name: 'Ajouter au panier : Talkie festival' }).click();
+  await page.getByRole('textbox', { name: 'Quantité pour Talkie festival' }).waitFor();
   assert.equal(await validate.isDisabled(), true, 'a rental without renter must not be validated');
 
   await page.getByRole('tab', { name: 'Vente' }).click();
   assert.equal(await validate.isEnabled(), true);
   await validate.click();
-  await dismissOverlay(page, 'Emprunt validé !', 'Pour ');
+  await dismissOverlay(page, 'Emprunt validé !');
 
   assert.equal(await page.getByRole('tab', { name: 'Vente' }).getAttribute('aria-selected'), 'true');
   await page.getByRole('region', { name: 'Panier (0)' }).waitFor();
-  assert.deepEqual(await newestActivity(page, 'Talkie festival ×1'), ['Emprunt — ', 'Talkie festival ×1']);
+  assert.deepEqual(await newestActivity(page, 'Talkie festival ×1'), ['Vente', 'Talkie festival ×1']);
 
   // A search not asked before reaches the server and shows the stock after the sale.
   await page.getByRole('textbox', { name: SEARCH }).fill('talkie');
-  await page.getByRole('button', { name: 'Add Talkie festival to cart' }).filter({ hasText: 'Dispo : 11' }).waitFor();
+  await page.getByRole('button', { name: 'Ajouter au panier : Talkie festival' }).filter({ hasText: 'Dispo : 11' }).waitFor();
   assert.deepEqual(page.pageErrors, []);
 });
 
@@ -143,7 +143,7 @@ describe('an item created from the no-match box', () => {
       await dialog.getByRole('button', { name: "Créer l'outil" }).click();
       await dialog.waitFor({ state: 'detached' });
 
-      await page.getByRole('textbox', { name: 'Quantity for Perceuse Bosch' }).waitFor();
+      await page.getByRole('textbox', { name: 'Quantité pour Perceuse Bosch' }).waitFor();
       assert.equal(await page.getByRole('textbox', { name: SEARCH }).inputValue(), '');
 
       // With printing on, the label dialog opens for the new item; with it off, no dialog is left.
@@ -157,7 +157,7 @@ describe('an item created from the no-match box', () => {
 
       // The server knows it now, with a code of its own and the default quantity.
       await page.getByRole('textbox', { name: SEARCH }).fill('perceuse');
-      const result = page.getByRole('button', { name: 'Add Perceuse Bosch to cart' });
+      const result = page.getByRole('button', { name: 'Ajouter au panier : Perceuse Bosch' });
       await result.filter({ hasText: 'ITM-MOCK-104' }).filter({ hasText: 'Dispo : 1' }).waitFor();
       assert.deepEqual(page.pageErrors, []);
     });
@@ -185,6 +185,6 @@ test('an open rental picked in the column is returned and leaves the column', as
   // The unit is back in stock.
   await page.getByRole('tab', { name: 'Location' }).click();
   await page.getByRole('textbox', { name: SEARCH }).fill('caisse');
-  await page.getByRole('button', { name: 'Add Caisse magasin to cart' }).filter({ hasText: 'Dispo : 4' }).waitFor();
+  await page.getByRole('button', { name: 'Ajouter au panier : Caisse magasin' }).filter({ hasText: 'Dispo : 4' }).waitFor();
   assert.deepEqual(page.pageErrors, []);
 });

@@ -9,7 +9,10 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { UI_DIR, configuredKiosk, kioskHarness, record } from './lib/harness.mjs';
+import { textsOf } from './lib/a11y.mjs';
 import { readLayout, wholeInside } from './lib/layoutFacts.mjs';
+
+const T = textsOf('fr');
 
 const SHOTS = path.join(UI_DIR, '..', 'build', 'browser-shots');
 const SIZES = [
@@ -45,11 +48,15 @@ const ZOE_RENTAL = {
   created_at: '2026-07-01T08:00:00Z', renter: zoe, lines: [held(TOOLS[0], 1), held(TOOLS[3], 2)],
 };
 const minutesAgo = (minutes) => Date.now() - minutes * 60_000;
+// Entries as the activity log stores them: what happened, worded when the list is drawn.
+const entry = (id, minutes, kind, renterName, items) => ({
+  id, timestamp: minutesAgo(minutes), type: kind === 'return' ? 'return' : 'checkout', kind, renterName, items,
+});
 const ACTIVITY = [
-  { id: 'a1', timestamp: minutesAgo(0), type: 'checkout', label: `Emprunt — ${LONG_NAME}`, detail: 'Perceuse Bosch GSR 18V ×1, Radio Motorola DP1400 ×2' },
-  { id: 'a2', timestamp: minutesAgo(2), type: 'return', label: 'Retour — Equipe Cuisine', detail: 'Caisse magasin ×1' },
-  { id: 'a3', timestamp: minutesAgo(14), type: 'checkout', label: 'Emprunt — Magasin Festival', detail: 'Talkie festival ×4' },
-  { id: 'a4', timestamp: minutesAgo(75), type: 'checkout', label: 'Emprunt — Equipe Scene', detail: `${LONG_ITEM} ×2` },
+  entry('a1', 0, 'rental', LONG_NAME, [{ name: 'Perceuse Bosch GSR 18V', quantity: 1 }, { name: 'Radio Motorola DP1400', quantity: 2 }]),
+  entry('a2', 2, 'return', 'Equipe Cuisine', [{ name: 'Caisse magasin' }]),
+  entry('a3', 14, 'rental', 'Magasin Festival', [{ name: 'Talkie festival', quantity: 4 }]),
+  entry('a4', 75, 'rental', 'Equipe Scene', [{ name: LONG_ITEM, quantity: 2 }]),
 ];
 const storage = () => ({
   ...configuredKiosk({ printEnabled: true, scannerTimeout: 500 }),
@@ -72,7 +79,7 @@ async function scanUnknownCode(page) {
 }
 
 async function selectZoe(page) {
-  await page.getByRole('searchbox', { name: 'Nom ou prénom du bénévole' }).fill('zoé');
+  await page.getByRole('searchbox', { name: T('renterSearch.placeholder') }).fill('zoé');
   await page.getByRole('button', { name: new RegExp(LONG_NAME) }).first().click();
   await page.getByTestId('selected-renter').waitFor();
 }
@@ -108,6 +115,9 @@ async function checkAtSize(page, screen, [width, height], { panels = {}, toast =
   return facts;
 }
 
+/** A search result's button, named by what it does and then what it shows. */
+const addButton = (page, name) => page.getByRole('button', { name: `${T('checkout.addToCart')} ${name}` });
+
 const CHECKOUT_PANELS = {
   'working panel': '[data-testid="working-panel"]',
   results: '[data-testid="search-results"]',
@@ -118,8 +128,8 @@ describe('cockpit, nobody served yet', () => {
   let page;
   before(async () => {
     page = await kiosk.open('/cockpit', storage());
-    await page.getByRole('button', { name: 'Add Caisse magasin to cart' }).waitFor();
-    await page.getByRole('heading', { name: 'Bénévole', exact: true }).click(); // scans go to the page, not to the field
+    await addButton(page, 'Caisse magasin').waitFor();
+    await page.getByRole('heading', { name: T('cockpit.volunteer'), exact: true }).click(); // scans go to the page, not to the field
   });
 
   for (const size of SIZES) {
@@ -134,10 +144,10 @@ describe('cockpit, a long-named volunteer selected and a filled cart', () => {
   before(async () => {
     page = await kiosk.open('/cockpit', storage());
     await selectZoe(page);
-    await page.getByRole('tab', { name: 'Location' }).click();
-    await page.getByRole('button', { name: 'Add Caisse magasin to cart' }).click();
-    await page.getByRole('button', { name: `Add ${LONG_ITEM} to cart` }).click();
-    await page.getByRole('textbox', { name: `Quantity for ${LONG_ITEM}` }).waitFor();
+    await page.getByRole('tab', { name: T('cockpit.modeRental') }).click();
+    await addButton(page, 'Caisse magasin').click();
+    await addButton(page, LONG_ITEM).click();
+    await page.getByRole('textbox', { name: T('checkout.quantityFor', { name: LONG_ITEM }) }).waitFor();
   });
 
   for (const size of SIZES) {
@@ -149,17 +159,17 @@ describe('cockpit, a long-named volunteer selected and a filled cart', () => {
           // The validate bar stays clear of the cart's header.
           const [cartHeader, validate] = await Promise.all([
             page.locator('section[aria-label^="Panier"] header').boundingBox(),
-            page.getByRole('button', { name: "✓ VALIDER L'EMPRUNT" }).boundingBox(),
+            page.getByRole('button', { name: T('checkout.validateCheckout') }).boundingBox(),
           ]);
           assert.ok(cartHeader.y + cartHeader.height <= validate.y, 'the validate bar is below the cart header');
           if (width === 1280 && height === 800) {
             const results = '[data-testid="search-results"] > ul';
             await page.locator(results).evaluate((list) => list.scrollTo(0, 0)); // as a new search shows them
             assert.ok((await wholeInside(page, results, `${results} > li`)) >= 4, 'at least four results show whole');
-            const activity = 'ul[aria-label="Activité récente"]';
-            assert.ok((await wholeInside(page, `aside:has(${activity}) > div:last-child`, `${activity} > li`)) >= 3, 'at least three activity entries show whole');
+            const activity = `ul[aria-label="${T('activity.title')}"]`;
+            assert.ok((await wholeInside(page, `div:has(> ${activity})`, `${activity} > li`)) >= 3, 'at least three activity entries show whole');
           }
-          if (width >= 1280) await page.getByRole('button', { name: 'Actualiser' }).waitFor(); // the control toasts once covered
+          if (width >= 1280) await page.getByRole('button', { name: T('cockpit.refresh') }).waitFor(); // the control toasts once covered
         },
       });
     });
@@ -171,7 +181,7 @@ describe('cockpit return of the long-named volunteer', () => {
   before(async () => {
     page = await kiosk.open('/cockpit', storage());
     await selectZoe(page);
-    await page.getByRole('button', { name: '✓ VALIDER LE RETOUR' }).waitFor();
+    await page.getByRole('button', { name: T('return.validateReturn') }).waitFor();
   });
 
   for (const size of SIZES) {
@@ -189,18 +199,18 @@ describe('bulk return with lines and search results', () => {
       await page.keyboard.type(code, { delay: 5 });
       await page.keyboard.press('Enter');
     }
-    await page.getByRole('button', { name: 'Retourner 3 outil(s)' }).waitFor();
-    await page.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' }).fill('ra');
+    await page.getByRole('button', { name: T('bulkReturn.submit', { count: 3 }) }).waitFor();
+    await page.getByRole('textbox', { name: T('bulkReturn.searchPlaceholder') }).fill('ra');
     await page.getByRole('button', { name: /Radio Motorola/ }).waitFor();
     // Scans go to the page again, not to the field.
-    await page.getByRole('heading', { name: 'Retour groupé' }).click();
+    await page.getByRole('heading', { name: T('bulkReturn.title') }).click();
   });
 
   for (const size of SIZES) {
     test(`${size.join('×')}`, async () => {
       await checkAtSize(page, 'bulk-return', size, {
         panels: { 'list of tools': '[data-testid="bulk-return-lines"]' },
-        extra: () => page.getByRole('button', { name: 'Vider' }).waitFor(),
+        extra: () => page.getByRole('button', { name: T('bulkReturn.clear') }).waitFor(),
       });
     });
   }
@@ -211,8 +221,8 @@ describe('print dialog of the volunteer label', () => {
   before(async () => {
     page = await kiosk.open('/cockpit', storage());
     await selectZoe(page);
-    await page.getByRole('button', { name: 'Étiquette bénévole' }).click();
-    await page.getByRole('dialog', { name: 'Imprimer étiquette bénévole' }).getByTestId('label-preview').waitFor();
+    await page.getByRole('button', { name: T('cockpit.renterLabel') }).click();
+    await page.getByRole('dialog', { name: T('printDialog.titleRenter') }).getByTestId('label-preview').waitFor();
   });
 
   for (const size of SIZES) {
@@ -235,7 +245,7 @@ describe('setup screen', () => {
   let page;
   before(async () => {
     page = await kiosk.open('/setup', storage());
-    await page.getByRole('heading', { name: 'Configuration du kiosk' }).waitFor();
+    await page.getByRole('heading', { name: T('setup.title') }).waitFor();
   });
 
   for (const size of SIZES) {

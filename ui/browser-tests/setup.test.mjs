@@ -17,7 +17,7 @@ const config = (page) =>
 /** The setup screen of a kiosk that was never configured. */
 async function openSetup() {
   const page = await kiosk.open('/setup');
-  await page.getByRole('heading', { name: 'Configuration du kiosk' }).waitFor();
+  await page.getByRole('heading', { name: 'Configuration du kiosque' }).waitFor();
   return page;
 }
 
@@ -36,7 +36,7 @@ describe('quick setup', () => {
     const dialog = page.getByRole('dialog', { name: 'Appliquer cette configuration ?' });
     assert.deepEqual(await dialog.getByRole('listitem').allTextContents(), [
       'URL : https://inventory.example/api/v1',
-      'Jeton : tok-…ghij (25 chars)',
+      'Jeton : tok-…ghij (25 caractères)',
       'PIN défini',
     ]);
     await dialog.getByRole('button', { name: 'Appliquer', exact: true }).click();
@@ -59,7 +59,7 @@ describe('quick setup', () => {
     const page = await openSetup();
     await page.getByPlaceholder('QXV-CFG:1:… ou JSON brut').fill('{"version": 1, "apiBaseUrl": "ftp://x", "apiToken": "t"}');
     await page.getByRole('button', { name: 'Appliquer la configuration' }).click();
-    await page.getByText('Configuration invalide : `apiBaseUrl` must be an http(s) URL', { exact: true }).waitFor();
+    await page.getByText('Configuration invalide : `apiBaseUrl` doit être une URL http(s)', { exact: true }).waitFor();
     assert.equal(await page.getByRole('dialog').count(), 0);
     assert.equal((await config(page)).isConfigured, false);
   });
@@ -122,6 +122,38 @@ describe('the form', () => {
     await saveButton(page).click();
     await page.waitForURL((url) => url.pathname === '/cockpit');
     assert.deepEqual(await config(page), { apiBaseUrl: 'mock://festival', apiToken: 'demo-token', pin: '1357', isConfigured: true });
+  });
+});
+
+describe('language and the way back', () => {
+  const settings = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('kelvora-kiosk-settings-storage')).state.language);
+
+  test('English chosen and saved on the setup screen is the whole interface, also after a reload', async () => {
+    const page = await kiosk.open('/setup', configuredKiosk());
+    await page.getByRole('heading', { name: 'Configuration du kiosque' }).waitFor();
+    await page.getByRole('button', { name: 'English' }).click();
+    // Outside the shell the token of a configured kiosk lives in memory only: type one.
+    await field(page, "Jeton d'API (Bearer Token)").fill('demo-token');
+    await saveButton(page).click();
+    await page.waitForURL((url) => url.pathname === '/cockpit');
+    await page.getByRole('link', { name: 'Bulk return' }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+    assert.equal(await settings(page), 'en');
+    await page.reload();
+    await page.getByRole('textbox', { name: 'Search for a tool or scan a QR code…' }).waitFor();
+    await page.getByRole('link', { name: 'Bulk return' }).waitFor();
+  });
+
+  test('Back leaves for the cockpit without saving; an unconfigured kiosk has no Back', async () => {
+    const page = await kiosk.open('/setup', configuredKiosk());
+    await page.getByRole('button', { name: 'English' }).click();
+    await page.getByRole('button', { name: 'Retour', exact: true }).click();
+    await page.waitForURL((url) => url.pathname === '/cockpit');
+    await page.getByRole('link', { name: 'Retour groupé' }).waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('kelvora-kiosk-settings-storage')), null);
+
+    const fresh = await openSetup();
+    assert.equal(await fresh.getByRole('button', { name: 'Retour', exact: true }).count(), 0);
   });
 });
 

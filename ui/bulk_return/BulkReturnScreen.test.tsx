@@ -71,14 +71,14 @@ describe('bulk-return screen', () => {
   it('scan, submit, choose the rental of an ambiguous tool, submit again', async () => {
     showScreen();
     expect(screen.getByText('Scannez des outils pour les ajouter ici.')).toBeInTheDocument();
-    expect(screen.getByRole('button', { name: 'Retourner 0 outil(s)' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Aucun outil à retourner' })).toBeDisabled();
 
     await scan('RAL-025');
     await scan('ITM-MAG-001');
     await scan('RAL-025');
     const list = screen.getByRole('list', { name: 'Retour groupé' });
     expect(within(list).getAllByRole('listitem').map((line) => line.getAttribute('data-item-id'))).toEqual(['106', '101']);
-    expect(screen.getByRole('textbox', { name: 'Quantity for Rallonge 25 m' })).toHaveValue('2');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Rallonge 25 m' })).toHaveValue('2');
 
     vi.mocked(submitBulkReturn).mockResolvedValueOnce({
       results: [
@@ -87,8 +87,8 @@ describe('bulk-return screen', () => {
       ],
       count: 2,
     });
-    await userEvent.click(screen.getByRole('button', { name: 'Retourner 2 outil(s)' }));
-    expect(await screen.findByText('1 retournés, 1 en échec')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 2 outils' }));
+    expect(await screen.findByText('1 retourné, 1 en échec')).toBeInTheDocument();
     const [line] = within(list).getAllByRole('listitem');
     expect(within(list).getAllByRole('listitem')).toHaveLength(1);
     expect(line).toHaveAttribute('data-border', 'amber');
@@ -122,7 +122,7 @@ describe('bulk-return screen', () => {
       results: [{ item_id: 106, status: 'error', stock_movement_id: null, candidate_stock_movement_ids: [], message: 'Rental #5004 has no open line' }],
       count: 1,
     });
-    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil' }));
     expect(vi.mocked(submitBulkReturn).mock.lastCall).toEqual([[{ item_id: 106, returned_quantity: 2, stock_movement_id: 5004 }], { idempotencyKey: expect.any(String) }]);
     await within(list).findByText('Rental #5004 has no open line');
     await userEvent.click(within(list).getByRole('button', { name: 'Changer' }));
@@ -135,8 +135,8 @@ describe('bulk-return screen', () => {
       results: [{ item_id: 106, status: 'returned', stock_movement_id: 5004 }],
       count: 1,
     });
-    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
-    expect(await screen.findByText('1 retournés, 0 en échec')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil' }));
+    expect(await screen.findByText('1 retourné, 0 en échec')).toBeInTheDocument();
     expect(screen.getByText('Scannez des outils pour les ajouter ici.')).toBeInTheDocument();
   });
 
@@ -151,8 +151,8 @@ describe('bulk-return screen', () => {
       ],
       count: 2,
     });
-    await userEvent.click(screen.getByRole('button', { name: 'Retourner 2 outil(s)' }));
-    await screen.findByText('0 retournés, 2 en échec');
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 2 outils' }));
+    await screen.findByText('0 retourné, 2 en échec');
     const lines = within(screen.getByRole('list', { name: 'Retour groupé' })).getAllByRole('listitem');
     expect(lines.map((line) => [line.getAttribute('data-border'), line.querySelector('p.text-red-600')?.textContent])).toEqual([
       ['red', 'Plus rendu que sorti'],
@@ -172,7 +172,7 @@ describe('bulk-return screen', () => {
     showScreen();
     const field = screen.getByRole('textbox', { name: 'Rechercher un outil ou scanner un QR code…' });
     await userEvent.type(field, typed);
-    if (added) expect(await screen.findByRole('textbox', { name: `Quantity for ${added}` })).toHaveValue('1');
+    if (added) expect(await screen.findByRole('textbox', { name: `Quantité pour ${added}` })).toHaveValue('1');
     else await screen.findByText(`Code non reconnu : ${left}`);
     expect(vi.mocked(scanCode).mock.calls.map(([code]) => code)).toEqual(looked);
     expect(field).toHaveValue(left);
@@ -239,20 +239,20 @@ describe('bulk-return screen', () => {
       .mockResolvedValue({ results: [{ item_id: 106, status: 'returned', stock_movement_id: 5001 }], count: 1 });
     showScreen();
     await scan('RAL-025');
-    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil(s)' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Retourner 1 outil' }));
     await scan('ITM-MAG-001');
 
     const waiting = screen.getByRole('region', { name: 'Envoyé, en attente de réponse' });
     expect(waiting).toHaveTextContent('Rallonge 25 m×1');
     const next = within(screen.getByRole('list', { name: 'Retour groupé' })).getAllByRole('listitem');
     expect(next.map((line) => line.getAttribute('data-line-key'))).toEqual(['101']);
-    expect(screen.getByRole('button', { name: 'Retourner 1 outil(s)' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Retourner 1 outil' })).toBeDisabled();
 
     await userEvent.click(within(waiting).getByRole('button', { name: 'Renvoyer' }));
     await waitFor(() => expect(screen.queryByRole('region', { name: 'Envoyé, en attente de réponse' })).toBeNull());
     const [first, second] = vi.mocked(submitBulkReturn).mock.calls;
     expect(second).toEqual(first);
-    expect(screen.getByRole('button', { name: 'Retourner 1 outil(s)' })).toBeEnabled();
+    expect(screen.getByRole('button', { name: 'Retourner 1 outil' })).toBeEnabled();
   });
 });
 
@@ -289,7 +289,7 @@ describe('search', () => {
     ]);
     fireEvent.click(picks[1]!);
     expect(field).toHaveValue('');
-    expect(screen.getByRole('textbox', { name: 'Quantity for Radio Motorola DP1400 — DP-24-0002' })).toHaveValue('1');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Radio Motorola DP1400 — DP-24-0002' })).toHaveValue('1');
     expect(screen.queryByRole('button', { name: /RAD-00/ })).toBeNull();
   });
 });

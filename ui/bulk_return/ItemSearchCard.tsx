@@ -83,7 +83,7 @@ export function ItemSearchCard({ text, onTextChange, results, searching, scannin
             <li key={`${result.type}-${result.id}`}>
               <button
                 type="button"
-                className="flex min-h-14 w-full items-center gap-3 rounded-md border border-input px-4 py-2 text-left hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
+                className="flex min-h-14 w-full items-center gap-3 rounded-md border border-input px-4 py-2 text-left -outline-offset-2 hover:bg-accent disabled:pointer-events-none disabled:opacity-50"
                 disabled={submitting}
                 onClick={() => onPick(result)}
               >

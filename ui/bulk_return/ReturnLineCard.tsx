@@ -73,12 +73,12 @@ export function ReturnLineCard({ line, result, disabled, onQuantity, onRemove, o
           min={1}
           onChange={onQuantity}
           disabled={disabled}
-          label={t('bulkReturn.quantityFor', { name: line.name, defaultValue: 'Quantity for {{name}}' })}
+          label={t('bulkReturn.quantityFor', { name: line.name })}
         />
         <button
           type="button"
           className="flex h-12 w-12 items-center justify-center rounded-md text-red-600 hover:bg-red-50 disabled:pointer-events-none disabled:opacity-50 dark:hover:bg-red-950"
-          aria-label={t('bulkReturn.removeLine', { name: line.name, defaultValue: 'Remove {{name}}' })}
+          aria-label={t('bulkReturn.removeLine', { name: line.name })}
           disabled={disabled}
           onClick={onRemove}
         >

@@ -215,7 +215,7 @@ describe('submission', () => {
     );
     const view = await withScanned('ITM-MAG-001', 'RAL-025');
     await act(() => view.result.current.submit());
-    expect(toast.warning).toHaveBeenCalledExactlyOnceWith('1 retournés, 1 en échec');
+    expect(toast.warning).toHaveBeenCalledExactlyOnceWith('1 retourné, 1 en échec');
     expect(playErrorTone).toHaveBeenCalledOnce();
     expect(lines(view)).toEqual([[106, 1]]);
     expect(view.result.current.results['106']?.status).toBe('ambiguous');
@@ -232,7 +232,7 @@ describe('submission', () => {
       [{ item_id: 106, returned_quantity: 1, stock_movement_id: 5004 }],
       { idempotencyKey: expect.any(String) },
     ]);
-    expect(toast.success).toHaveBeenCalledExactlyOnceWith('1 retournés, 0 en échec');
+    expect(toast.success).toHaveBeenCalledExactlyOnceWith('1 retourné, 0 en échec');
     expect(view.result.current.lines).toEqual([]);
   });
 

@@ -9,6 +9,7 @@ import { newIdempotencyKey } from '../core/api/idempotency';
 import { scanCode } from '../core/api/operations/scanCode';
 import { submitBulkReturn } from '../core/api/operations/submitBulkReturn';
 import { refreshServerData } from '../core/api/serverFreshness';
+import { announce } from '../core/components/LiveRegion';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { useScannerPort } from '../core/scanning/scannerPort';
 import { holdUnanswered, settleSent, updateReturnList, useBulkReturnSession, type SentList } from './bulkReturnSession';
@@ -63,6 +64,8 @@ export function useBulkReturn() {
       const key = keyOfAdded(item);
       setTouched((previous) => ({ key, seq: (previous?.seq ?? 0) + 1 }));
       if (soundOn()) tones.itemAdded();
+      const line = useBulkReturnSession.getState().list.lines.find((candidate) => lineKey(candidate) === key);
+      if (line) announce(t('bulkReturn.added', { name: line.name, quantity: line.quantity }));
       return true;
     },
     [t],
@@ -130,7 +133,10 @@ export function useBulkReturn() {
       // Rentals were closed or changed and stock came back: no list may show them as they were.
       if (outcome.ok > 0) void refreshServerData(queryClient);
       if (soundOn()) (outcome.fail === 0 ? tones.success : tones.error)();
-      const summary = t('bulkReturn.summary', { ok: outcome.ok, fail: outcome.fail });
+      const summary = t('bulkReturn.summary', {
+        returned: t('bulkReturn.summaryReturned', { count: outcome.ok }),
+        failed: t('bulkReturn.summaryFailed', { count: outcome.fail }),
+      });
       if (outcome.fail === 0) toast.success(summary);
       else toast.warning(summary);
     } catch (error) {

@@ -21,6 +21,7 @@ import { useActivityLogStore } from '../core/stores/activityLogStore';
 import { useAppStateStore } from '../core/stores/appStateStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import type { PendingWrite } from '../core/lib/writeSummary';
+import { LiveRegion } from '../core/components/LiveRegion';
 import { CockpitScreen } from './CockpitScreen';
 import { fakeCockpitServices } from './testing/fakeServices';
 
@@ -74,6 +75,8 @@ async function show(beside?: ReactNode) {
 
 const tabNames = () => screen.getAllByRole('tab').map((tab) => tab.getAttribute('aria-label'));
 const activeTab = () => screen.getByRole('tab', { selected: true }).getAttribute('aria-label');
+/** The count drawn beside the rental tab. */
+const cartPill = () => screen.getByRole('tab', { name: 'Location' }).querySelector('[data-count]');
 const openLabelTarget = () => JSON.parse(screen.getByTestId('label-target').textContent ?? 'null');
 
 async function chooseZoe() {
@@ -122,7 +125,7 @@ describe('modes', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'Retour' }));
     expect(screen.getByText('Choisissez un bénévole ou un emprunt')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('tab', { name: 'Location' }));
-    expect(screen.getByRole('textbox', { name: 'Quantity for Caisse magasin' })).toHaveValue('1');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Caisse magasin' })).toHaveValue('1');
   });
 });
 
@@ -133,7 +136,7 @@ describe('a checkout at the counter', () => {
     await fake.scan('CAISSE');
     await fake.scan('GAF');
     await fake.scan('CAISSE');
-    expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('2');
+    expect(cartPill()).toHaveAttribute('data-count', '2');
     expect(fake.services.tones.itemAdded).toHaveBeenCalledTimes(3);
     expect(screen.getByRole('button', { name: /VALIDER L'EMPRUNT/ })).toBeDisabled();
     expect(screen.getByText(/deux mouvements seront créés/)).toBeInTheDocument();
@@ -184,8 +187,8 @@ describe('the end of the success overlay', () => {
   };
   const cartLines = () =>
     screen
-      .queryAllByRole('textbox', { name: /^Quantity for / })
-      .map((box) => `${box.getAttribute('aria-label')?.replace('Quantity for ', '')} ×${(box as HTMLInputElement).value}`);
+      .queryAllByRole('textbox', { name: /^Quantité pour / })
+      .map((box) => `${box.getAttribute('aria-label')?.replace('Quantité pour ', '')} ×${(box as HTMLInputElement).value}`);
   const settle = () => act(() => vi.advanceTimersByTimeAsync(10));
 
   beforeEach(() => {
@@ -303,7 +306,7 @@ describe('returns', () => {
     expect(activeTab()).toBe('Retour');
     expect(screen.getByRole('listitem', { name: 'Perceuse Bosch' })).toBeInTheDocument();
     expect(column.getByText('Ben Roth').closest('button')).toHaveAttribute('aria-current', 'true');
-    expect(screen.getByRole('tab', { name: 'Location' })).toHaveTextContent('1');
+    expect(cartPill()).toHaveAttribute('data-count', '1');
   });
 });
 
@@ -352,7 +355,7 @@ describe('the controls around the panels', () => {
   it('the drawer opens and closes (×, backdrop, Escape), and both refresh buttons fetch the open rentals again', async () => {
     await show();
     expect(getOpenRentalsWithRenter).toHaveBeenCalledTimes(1);
-    const drawerButton = screen.getByRole('button', { name: 'Emprunts ouverts' });
+    const drawerButton = screen.getByRole('button', { name: /^Emprunts ouverts/ });
     await waitFor(() => expect(drawerButton).toHaveTextContent('2'));
     fireEvent.click(drawerButton);
     const refreshes = screen.getAllByRole('button', { name: 'Actualiser' });
@@ -367,6 +370,24 @@ describe('the controls around the panels', () => {
     fireEvent.click(drawerButton);
     fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+  });
+
+  it('says in the live region a tool picked into the cart and a recorded checkout, not a scan its toast tells', async () => {
+    vi.mocked(searchItems).mockResolvedValue([{ type: 'item', id: 101, item_id: 101, uuid: 'i101', name: 'Caisse magasin', code: 'ITM-MAG-001', available_quantity: 3 }]);
+    vi.mocked(scanCode).mockResolvedValue(found({ item: GAFFER }));
+    await show(<LiveRegion />);
+    const region = screen.getByTestId('live-region');
+    await chooseZoe();
+
+    fireEvent.click(await screen.findByRole('button', { name: /^Ajouter au panier :\s*Caisse magasin/ }));
+    expect(region).toHaveTextContent(/^Caisse magasin ajouté au panier$/);
+    await fake.scan('GAF');
+    expect(screen.getByRole('textbox', { name: 'Quantité pour Rouleau gaffer' })).toBeInTheDocument();
+    expect(region).toHaveTextContent(/^Caisse magasin ajouté au panier$/);
+
+    fireEvent.click(screen.getByRole('button', { name: "✓ VALIDER L'EMPRUNT" }));
+    await screen.findByRole('alertdialog');
+    expect(region).toHaveTextContent(/^Emprunt validé ! Pour Zoé Müller$/);
   });
 
   it('every print entry opens the one label dialog with the right target, and only with printing on', async () => {
@@ -449,7 +470,7 @@ describe('the lists after a write or a reconnection', () => {
       trigger: 'a checkout',
       act: async () => {
         await chooseZoeAmongRecent();
-        fireEvent.click(screen.getByRole('button', { name: 'Add Caisse magasin to cart' }));
+        fireEvent.click(screen.getByRole('button', { name: /^Ajouter au panier :\s*Caisse magasin/ }));
         await validateAndDismiss(/VALIDER L'EMPRUNT/);
       },
     },

@@ -4,7 +4,9 @@
 // the scanner goes to the scan dispatch, whatever the mode; one that comes while the confirmation
 // shows ends it, and is applied once the screen has started over.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import { useTranslation } from 'react-i18next';
 import type { Item } from '../core/api/types';
+import { announce } from '../core/components/LiveRegion';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { CheckoutPanel } from './checkout/CheckoutPanel';
 import { useCheckoutFlow } from './checkout/useCheckoutFlow';
@@ -28,6 +30,7 @@ import { useOpenRentals } from './side/useOpenRentals';
 import { usePendingView } from './side/usePendingView';
 
 export function CockpitScreen() {
+  const { t } = useTranslation();
   const services = useCockpitServices();
   const scanner = useScannerPort();
   const showSaleMode = useSettingsStore((s) => s.showSaleMode);
@@ -43,7 +46,10 @@ export function CockpitScreen() {
 
   const openRentals = useOpenRentals();
   const waiting = usePendingView();
-  const onSuccess = useCallback((message: string, subMessage: string) => dispatch({ type: 'showSuccess', message, subMessage }), []);
+  const onSuccess = useCallback((message: string, subMessage: string) => {
+    dispatch({ type: 'showSuccess', message, subMessage });
+    announce(`${message} ${subMessage}`);
+  }, []);
   const callbacks = { selectedRenter: state.selectedRenter, onSuccess };
   const checkout = useCheckoutFlow({ ...callbacks, kind: state.activeTab === 'return' ? 'rental' : state.activeTab });
   const returns = useReturnFlow(callbacks);
@@ -100,6 +106,7 @@ export function CockpitScreen() {
 
   return (
     <div className="flex h-full min-h-0 flex-col lg:flex-row" data-testid="cockpit">
+      <h1 className="sr-only">{t('nav.cockpit')}</h1>
       <RenterColumn
         renter={renter}
         activeRentalCount={returns.rentals.length}
@@ -109,7 +116,7 @@ export function CockpitScreen() {
         onPrintLabel={ops.printRenterLabel}
         onScanCode={handleScan}
       />
-      <main className="flex min-h-0 min-w-0 flex-1 flex-col">
+      <div className="flex min-h-0 min-w-0 flex-1 flex-col">
         <ModeTabs
           visible={modes}
           active={state.activeTab}
@@ -134,7 +141,7 @@ export function CockpitScreen() {
             />
           )}
         </div>
-      </main>
+      </div>
       <RightColumn
         onRefresh={openRentals.fetchAllOpen}
         loading={openRentals.isLoadingAllOpen}

@@ -16,7 +16,7 @@ export interface ModeInfo {
 export const MODES: readonly ModeInfo[] = [
   { mode: 'rental', label: 'cockpit.modeRental', icon: Package, activeClass: 'border-green-600 text-green-700' },
   { mode: 'sale', label: 'cockpit.modeSale', icon: ShoppingCart, activeClass: 'border-blue-600 text-blue-700', shownBy: 'showSaleMode' },
-  { mode: 'return', label: 'cockpit.modeReturn', icon: Undo2, activeClass: 'border-orange-500 text-orange-600' },
+  { mode: 'return', label: 'cockpit.modeReturn', icon: Undo2, activeClass: 'border-orange-500 text-orange-700' },
   {
     mode: 'consumption',
     label: 'cockpit.modeConsumption',

@@ -67,9 +67,7 @@ describe('lookup order', () => {
     expect(t('errors.defaultError', { defaultValue: 'zzz' })).toBe(
       lng === 'fr' ? 'Une erreur est survenue' : 'An error occurred',
     );
-    expect(t('bulkReturn.quantityFor', { name: 'Perceuse', defaultValue: 'Quantity for {{name}}' })).toBe(
-      'Quantity for Perceuse',
-    );
+    expect(t('cockpit.notInTables', { name: 'Perceuse', defaultValue: 'Quantity for {{name}}' })).toBe('Quantity for Perceuse');
     expect(t('cockpit.doesNotExist')).toBe('cockpit.doesNotExist');
   });
 
@@ -90,7 +88,7 @@ describe('placeholders', () => {
   it('fill named values as plain text, without escaping', async () => {
     await changeLanguage('en');
     expect(t('checkout.noItemsFound', { query: '<b>&"x"' })).toBe('No tool found for "<b>&"x""');
-    expect(t('bulkReturn.summary', { ok: 3, fail: 1 })).toBe('3 returned, 1 failed');
+    expect(t('bulkReturn.summary', { returned: '<3 returned>', failed: '1 "failed"' })).toBe('<3 returned>, 1 "failed"');
   });
 
   it('render a missing value as empty text and warn about it', () => {

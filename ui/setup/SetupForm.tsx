@@ -1,6 +1,6 @@
 // The form of the setup screen: its sections, the connection test and save-and-launch. Enter in
 // any single-line field saves, as the save button does.
-import { useState, type Dispatch, type FormEvent, type SetStateAction } from 'react';
+import { useCallback, useState, type Dispatch, type FormEvent, type SetStateAction } from 'react';
 import { useNavigate } from 'react-router';
 import { toast } from 'sonner';
 import { errorText } from '../core/api/errors';
@@ -9,6 +9,7 @@ import { PreferenceFields } from './form/PreferenceFields';
 import { PrintingSection } from './form/PrintingSection';
 import { ServerFields } from './form/ServerFields';
 import { SetupActions } from './form/SetupActions';
+import { KioskFields } from './form/KioskFields';
 import { canSubmit, invalidLabelFields, saveSetupForm, storedTokenToOtherUrl, type SetupFormValues } from './form/setupForm';
 import { useConnectionTest } from './form/useConnectionTest';
 import { VisibilityFields } from './form/VisibilityFields';
@@ -31,7 +32,10 @@ export function SetupForm({ values, setValues }: SetupFormProps) {
   const tokenNeeded = tokenRefused && storedTokenToOtherUrl(values);
   const ready = canSubmit(values, tokenStored);
 
-  const update = (patch: Partial<SetupFormValues>) => setValues((current) => ({ ...current, ...patch }));
+  const update = useCallback(
+    (patch: Partial<SetupFormValues>) => setValues((current) => ({ ...current, ...patch })),
+    [setValues],
+  );
 
   function handleSubmit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
@@ -55,6 +59,7 @@ export function SetupForm({ values, setValues }: SetupFormProps) {
   return (
     <form noValidate onSubmit={handleSubmit} className="space-y-6">
       <ServerFields values={values} update={update} tokenStored={tokenStored} tokenNeeded={tokenNeeded} />
+      <KioskFields values={values} update={update} />
       <PrintingSection values={values} update={update} invalidFields={invalidFields} />
       <PreferenceFields values={values} update={update} />
       <VisibilityFields values={values} update={update} />

@@ -7,8 +7,8 @@ import { ScannerPortProvider } from '../core/scanning/scannerPort';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bindApiConfig } from '../core/api/client';
 import { installFakeShell, jsonReply, type FakeShell } from '../core/api/testing/fakeShell';
-import { BROWSER_MODE_PRINTERS_MESSAGE } from '../core/bridge/commands';
 import { DEFAULT_API_BASE_URL, PIN_VAULT_KEY } from '../core/config/buildSettings';
+import i18n, { changeLanguage } from '../core/i18n';
 import { useAppStateStore } from '../core/stores/appStateStore';
 import { useConfigStore } from '../core/stores/configStore';
 import { useSettingsStore } from '../core/stores/settingsStore';
@@ -48,9 +48,10 @@ beforeEach(() => {
   useAppStateStore.setState(useAppStateStore.getInitialState(), true);
   delete window.__lastScan;
 });
-afterEach(() => {
+afterEach(async () => {
   delete window.kelvora;
   delete (navigator as { webdriver?: boolean }).webdriver;
+  await changeLanguage('fr');
 });
 
 describe('scanning on the setup screen', () => {
@@ -76,7 +77,7 @@ describe('scanning on the setup screen', () => {
       `URL : ${DEFAULT_API_BASE_URL}`,
       'Jeton : ••••',
       'PIN défini',
-      'Mode kiosk activé au démarrage',
+      'Mode kiosque activé au démarrage',
     ]);
     await userEvent.click(within(dialog).getByRole('button', { name: 'Annuler' }));
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -88,7 +89,7 @@ describe('scanning on the setup screen', () => {
     showSetup();
     scan(`QXV-CFG:1:${b64({ v: 1, t: 'abc123', k: true, u: 'http://127.0.0.1:9/api' })}`);
     await userEvent.click(screen.getByRole('button', { name: 'Appliquer' }));
-    expect(await screen.findByText('Configuration appliquée — mode kiosk activé au démarrage.')).toBeInTheDocument();
+    expect(await screen.findByText('Configuration appliquée — mode kiosque activé au démarrage.')).toBeInTheDocument();
     expect(useAppStateStore.getState().isKioskMode).toBe(true);
   });
 });
@@ -116,7 +117,7 @@ describe('quick setup from a dropped file', () => {
   it('refuses a broken file with the reason, and leaves the form alone', async () => {
     showSetup();
     drop('{"v": 1, "t": "tok", "th": ');
-    expect(await screen.findByText(/^Configuration invalide : Invalid JSON: /)).toBeInTheDocument();
+    expect(await screen.findByText("Configuration invalide : Le contenu n'est pas du JSON valide")).toBeInTheDocument();
     expect(screen.getByTestId('quick-setup-error')).toBeInTheDocument();
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(field("URL de l'API").value).toBe(DEFAULT_API_BASE_URL);
@@ -127,7 +128,7 @@ describe('quick setup from a dropped file', () => {
     const folder = new File([''], 'configs');
     folder.text = () => Promise.reject(new DOMException('The file could not be read', 'NotReadableError'));
     fireEvent.drop(screen.getByRole('region', { name: 'Configuration rapide (QR / fichier)' }), { dataTransfer: { files: [folder] } });
-    expect(await screen.findByText(/^Configuration invalide : .*The file could not be read/)).toBeInTheDocument();
+    expect(await screen.findByText("Configuration invalide : Le fichier n'a pas pu être lu")).toBeInTheDocument();
     expect(screen.getByTestId('quick-setup-error')).toBeInTheDocument();
   });
 });
@@ -230,7 +231,9 @@ describe('printer detection', () => {
   it('outside the shell: the browser-mode line and a typed name', async () => {
     showSetup();
     await userEvent.click(screen.getByRole('button', { name: "Impression d'étiquettes" }));
-    expect(await screen.findByText(`Détection auto échouée : ${BROWSER_MODE_PRINTERS_MESSAGE}`)).toBeInTheDocument();
+    expect(
+      await screen.findByText('Détection auto échouée : Mode navigateur — détection impossible. Saisissez le nom manuellement.'),
+    ).toBeInTheDocument();
     await userEvent.type(field("Imprimante d'étiquettes"), 'QL');
     expect(screen.getByText('Impression directe — un clic pour imprimer.')).toBeInTheDocument();
   });
@@ -275,5 +278,95 @@ describe('the form', () => {
     await userEvent.click(screen.getByRole('button', { name: 'Son de scan' }));
     expect(useSettingsStore.getState().soundEnabled).toBe(false);
     expect(useConfigStore.getState().isConfigured).toBe(false);
+  });
+});
+
+describe('language, kiosk mode and the way back', () => {
+  const configured = () => useConfigStore.setState({ apiBaseUrl: 'mock://festival', apiToken: 'tok', isConfigured: true });
+  const heading = () => screen.getByRole('heading', { level: 1 }).textContent;
+
+  it('a language chosen on the form switches every text when saved, and is kept', async () => {
+    configured();
+    const router = showSetup();
+    expect(screen.getByRole('button', { name: 'Français' })).toHaveAttribute('aria-pressed', 'true');
+    await userEvent.click(screen.getByRole('button', { name: 'English' }));
+    // A working copy: nothing switches before saving.
+    expect(heading()).toBe('Configuration du kiosque');
+    expect(i18n.language).toBe('fr');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
+    await waitFor(() => expect(router.state.location.pathname).toBe('/'));
+    expect(i18n.language).toBe('en');
+    expect(JSON.parse(localStorage.getItem('kelvora-kiosk-settings-storage')!).state.language).toBe('en');
+  });
+
+  it.each([
+    ['switched on', false, true],
+    ['switched off (the screen is behind the PIN already)', true, false],
+  ])('kiosk mode %s takes effect on saving', async (_case, before, after) => {
+    configured();
+    useAppStateStore.setState({ isKioskMode: before });
+    const router = showSetup();
+    const toggle = screen.getByRole('button', { name: 'Mode kiosque' });
+    expect(toggle).toHaveAttribute('aria-pressed', String(before));
+    await userEvent.click(toggle);
+    expect(useAppStateStore.getState().isKioskMode).toBe(before);
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
+    await waitFor(() => expect(router.state.location.pathname).toBe('/'));
+    expect(useAppStateStore.getState().isKioskMode).toBe(after);
+  });
+
+  it('kiosk mode switched by its keys while the form is open is not undone by saving', async () => {
+    configured();
+    showSetup();
+    act(() => useAppStateStore.getState().setKioskMode(true));
+    expect(screen.getByRole('button', { name: 'Mode kiosque' })).toHaveAttribute('aria-pressed', 'true');
+    await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
+    expect(useAppStateStore.getState().isKioskMode).toBe(true);
+  });
+
+  it('a confirmed payload fills the language and kiosk fields', async () => {
+    showSetup();
+    scan(`QXV-CFG:1:${b64({ v: 1, t: 'abc123', l: 'en', k: 1 })}`);
+    await userEvent.click(screen.getByRole('button', { name: 'Appliquer' }));
+    // The payload is applied at once: the screen is English from here on.
+    expect(await screen.findByRole('button', { name: 'English' })).toHaveAttribute('aria-pressed', 'true');
+    expect(screen.getByRole('button', { name: 'Kiosk mode' })).toHaveAttribute('aria-pressed', 'true');
+  });
+
+  it('Back leaves for "/" without saving anything, in place of the settings', async () => {
+    configured();
+    const router = createMemoryRouter(
+      [
+        { path: '/setup', element: <SetupScreen /> },
+        { path: '/', element: <p>forwarded</p> },
+        { path: '/cockpit', element: <p>cockpit</p> },
+      ],
+      { initialEntries: ['/cockpit', '/setup'], initialIndex: 1 },
+    );
+    render(
+      <ScannerPortProvider value={scannerPort}>
+        <RouterProvider router={router} />
+      </ScannerPortProvider>,
+    );
+    await userEvent.clear(field("URL de l'API"));
+    await userEvent.type(field("URL de l'API"), 'https://elsewhere.example/api/v1');
+    await userEvent.click(screen.getByRole('button', { name: 'English' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Mode kiosque' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Sombre' }));
+    await userEvent.click(screen.getByRole('button', { name: 'Retour' }));
+
+    expect(await screen.findByText('forwarded')).toBeInTheDocument();
+    expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: 'mock://festival', apiToken: 'tok' });
+    expect(useSettingsStore.getState()).toMatchObject({ language: 'fr', theme: 'system' });
+    expect(useAppStateStore.getState().isKioskMode).toBe(false);
+    expect(i18n.language).toBe('fr');
+    await act(() => router.navigate(-1));
+    expect(router.state.location.pathname).toBe('/cockpit');
+  });
+
+  it('an unconfigured kiosk has nowhere to go back to: no Back button', () => {
+    showSetup();
+    expect(heading()).toBe('Configuration du kiosque');
+    expect(screen.queryByRole('button', { name: 'Retour' })).toBeNull();
   });
 });

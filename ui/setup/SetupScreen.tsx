@@ -5,6 +5,7 @@ import { Settings } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useScannerPort } from '../core/scanning/scannerPort';
+import { BackButton } from './components/BackButton';
 import { formFromPayload, readFormFromStores } from './form/setupForm';
 import { PAYLOAD_PREFIX } from './provisioning/payload';
 import { ConfirmPayloadDialog } from './quickSetup/ConfirmPayloadDialog';
@@ -30,10 +31,13 @@ export function SetupScreen() {
   return (
     <div className="flex justify-center p-4 sm:p-8">
       <div className="w-full max-w-2xl space-y-6 rounded-xl border bg-card p-6 text-card-foreground shadow-sm">
-        <h1 className="flex items-center gap-3 text-2xl font-semibold">
-          <Settings className="h-7 w-7" aria-hidden />
-          {t('setup.title')}
-        </h1>
+        <div className="flex items-center justify-between gap-3">
+          <h1 className="flex items-center gap-3 text-2xl font-semibold">
+            <Settings className="h-7 w-7" aria-hidden />
+            {t('setup.title')}
+          </h1>
+          <BackButton />
+        </div>
         <QuickSetupBlock quick={quick} />
         <SetupForm values={values} setValues={setValues} />
       </div>

@@ -80,9 +80,11 @@ Result<Unit> write_file(const std::filesystem::path& file, std::string_view byte
   return ok();
 }
 
-bool is_present(const std::filesystem::path& path) {
+Result<bool> is_present(const std::filesystem::path& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  if (::stat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  return os_error(errno);
 }
 
 Result<std::string> read_file(const std::filesystem::path& file) {

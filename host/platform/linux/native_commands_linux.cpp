@@ -72,8 +72,10 @@ Result<Unit> LinuxNativeCommands::secret_delete(const std::string& key) { return
 
 Result<std::optional<std::string>> LinuxNativeCommands::provisioning_read() {
   for (const auto& place : provisioning_places()) {
-    if (!is_present(place)) continue;
-    // The first place that has one decides, even when it cannot be read.
+    // The first place that has one decides, even when it cannot be read or looked at.
+    auto present = is_present(place);
+    if (!present.ok()) return fail("read " + place.string() + " failed: " + present.error());
+    if (!present.value()) continue;
     auto text = read_file(place);
     if (!text.ok()) return fail("read " + place.string() + " failed: " + text.error());
     if (!commands::is_valid_utf8(text.value())) return fail("read " + place.string() + " failed: the file is not valid UTF-8 text");
@@ -85,7 +87,12 @@ Result<std::optional<std::string>> LinuxNativeCommands::provisioning_read() {
 Result<Unit> LinuxNativeCommands::provisioning_consume() {
   std::optional<std::string> last_failure;
   for (const auto& place : provisioning_places()) {
-    if (!is_present(place)) continue;
+    auto present = is_present(place);
+    if (!present.ok()) {
+      last_failure = "delete " + place.string() + " failed: " + present.error();
+      continue;
+    }
+    if (!present.value()) continue;
     if (auto removed = remove_file(place); !removed.ok())
       last_failure = "delete " + place.string() + " failed: " + removed.error();
   }

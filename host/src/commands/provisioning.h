@@ -32,7 +32,8 @@ enum class Adoption { nothing_to_do, copied, user_file_kept };
 // like one dropped there by hand; the system file stays for the PC's other users. It happens
 // once per user: a marker remembers it. A provisioning file already in the user's folder wins
 // and is left as it is. Nothing is marked while no system file exists, or when the copy fails
-// (the next start tries again).
+// (the next start tries again). A system file that is there but out of this user's reach (it, or
+// a folder on its way, may not be read) is an error naming it, never taken for no file.
 Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::path>& system_places,
                                            const std::filesystem::path& app_folder);
 

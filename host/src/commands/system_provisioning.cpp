@@ -10,11 +10,18 @@ namespace kelvora::commands {
 Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::path>& system_places,
                                            const std::filesystem::path& app_folder) {
   const auto marker = app_folder / kSystemProvisioningMarker;
-  if (platform::is_present(marker)) return Adoption::nothing_to_do;
+  auto marked = platform::is_present(marker);
+  if (!marked.ok()) return fail("cannot read " + marker.string() + ": " + marked.error());
+  if (marked.value()) return Adoption::nothing_to_do;
 
+  // The first place that has a file decides. One this user cannot even look at (typically a
+  // folder created by root under umask 077) is reported, not taken for none: the counter would
+  // otherwise wait on its setup screen with no word of why, or take a later place's file.
   const std::filesystem::path* source = nullptr;
   for (const auto& place : system_places) {
-    if (platform::is_present(place)) {
+    auto present = platform::is_present(place);
+    if (!present.ok()) return fail("cannot read " + place.string() + ": " + present.error());
+    if (present.value()) {
       source = &place;
       break;
     }
@@ -41,7 +48,9 @@ Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::pa
 
   auto adoption = Adoption::user_file_kept;
   const auto target = app_folder / kProvisioningFileName;
-  if (!platform::is_present(target)) {
+  auto kept = platform::is_present(target);
+  if (!kept.ok()) return fail("cannot read " + target.string() + ": " + kept.error());
+  if (!kept.value()) {
     auto text = platform::read_file(*source);
     if (!text.ok()) return fail("cannot read " + source->string() + ": " + text.error());
     if (auto written = write_whole(target, text.value()); !written.ok()) return Error{written.error()};

@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +277,10 @@ TEST_F(LocalCommands, ProvisioningFileThatCannotBeReadOrDeleted) {
   fs::remove(user);
   write_text(user, "{\"a\":\"\xff\"}");
   EXPECT_EQ(c.provisioning_read().error(), "read " + user.string() + " failed: the file is not valid UTF-8 text");
+
+  // A loop of links hides whatever is there: it is told, not taken for no file.
+  fs::create_symlink(beside.filename(), beside);
+  EXPECT_EQ(c.provisioning_read().error(), "read " + beside.string() + " failed: Too many levels of symbolic links");
 }
 
 TEST_F(LocalCommands, BadArgumentsAreAnsweredAndTheBridgeGoesOn) {
@@ -471,6 +477,66 @@ TEST(SystemProvisioning, AFailedCopyIsTriedAgainAtTheNextStart) {
   ASSERT_TRUE(copied.ok()) << copied.error();
   EXPECT_EQ(copied.value(), Adoption::copied);
   EXPECT_EQ(kelvora::testing::read_text(user / "provisioning.json"), "fleet");
+}
+
+// Runs the rest of a scope as the user "nobody" when the test runs as root, whom no folder
+// permission stops; the effective user is back at the scope's end.
+class AsNobodyWhenRoot {
+ public:
+  AsNobodyWhenRoot() : root_(::geteuid() == 0) {
+    if (root_ && ::seteuid(65534) != 0) throw std::runtime_error("seteuid(nobody) failed");
+  }
+  ~AsNobodyWhenRoot() {
+    if (root_ && ::seteuid(0) != 0) std::abort();
+  }
+  AsNobodyWhenRoot(const AsNobodyWhenRoot&) = delete;
+  AsNobodyWhenRoot& operator=(const AsNobodyWhenRoot&) = delete;
+
+ private:
+  bool root_;
+};
+
+TEST(SystemProvisioning, AFileOutOfReachIsReportedNotTakenForNone) {
+  // The first place holds a file this user cannot get at; a readable one comes after it.
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& file);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"in a folder only its owner root may open (made under umask 077)",
+       [](const fs::path& file) {
+         put(file, "fleet");
+         fs::permissions(file.parent_path(), fs::perms::none);
+       },
+       "Permission denied"},
+      {"behind a loop of links",
+       [](const fs::path& file) {
+         fs::create_directories(file.parent_path());
+         fs::create_symlink(file.filename(), file);
+       },
+       "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kelvora::testing::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const auto site = dir.path() / "site" / "provisioning.json";
+    const auto vendor = dir.path() / "vendor" / "provisioning.json";
+    const auto user = dir.path() / "app";
+    put(vendor, "vendor");
+    c.make(site);
+
+    auto r = [&] {
+      AsNobodyWhenRoot as_kiosk_user;
+      return adopt_system_provisioning({site, vendor}, user);
+    }();
+    fs::permissions(site.parent_path(), fs::perms::owner_all);
+    ASSERT_FALSE(r.ok()) << "taken for no file, or the later one taken";
+    EXPECT_EQ(r.error(), "cannot read " + site.string() + ": " + c.reason);
+    EXPECT_FALSE(fs::exists(user / kSystemProvisioningMarker));
+    EXPECT_FALSE(fs::exists(user / "provisioning.json"));
+  }
 }
 
 }  // namespace system_provisioning

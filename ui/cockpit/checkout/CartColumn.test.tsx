@@ -47,18 +47,18 @@ describe('CartColumn', () => {
 
   it('changes and removes the addressed line, never below 1, and a unit never above 1', () => {
     const { onUpdateQuantity, onRemove } = show([drill, radio]);
-    expect(screen.getByRole('button', { name: 'Quantity for Radio · SN9 −' })).toBeDisabled();
-    expect(screen.getByRole('button', { name: 'Quantity for Radio · SN9 +' })).toBeDisabled();
-    const unitField = screen.getByRole('textbox', { name: 'Quantity for Radio · SN9' });
+    expect(screen.getByRole('button', { name: 'Quantité pour Radio · SN9 −' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Quantité pour Radio · SN9 +' })).toBeDisabled();
+    const unitField = screen.getByRole('textbox', { name: 'Quantité pour Radio · SN9' });
     fireEvent.change(unitField, { target: { value: '2' } });
     fireEvent.blur(unitField);
     expect(unitField).toHaveValue('1');
     expect(onUpdateQuantity).not.toHaveBeenCalled();
 
-    fireEvent.click(screen.getByRole('button', { name: 'Quantity for Perceuse +' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Quantité pour Perceuse +' }));
     expect(onUpdateQuantity).toHaveBeenLastCalledWith(1, 4, undefined);
 
-    const field = screen.getByRole('textbox', { name: 'Quantity for Perceuse' });
+    const field = screen.getByRole('textbox', { name: 'Quantité pour Perceuse' });
     fireEvent.change(field, { target: { value: '0' } });
     fireEvent.blur(field);
     expect(onUpdateQuantity).toHaveBeenLastCalledWith(1, 1, undefined);
@@ -72,7 +72,7 @@ describe('ValidateBar', () => {
   const HINT = /^Le panier contient/;
 
   it.each<[string, CheckoutKind, boolean, CartLine[], string | null]>([
-    ['a mixed rental cart, counted in lines', 'rental', true, [drill, tape, gloves], 'Le panier contient 1 article(s) à rendre et 2 consommable(s)'],
+    ['a mixed rental cart, counted in lines', 'rental', true, [drill, tape, gloves], 'Le panier contient 1 article à rendre et 2 consommables'],
     ['a mixed sale cart', 'sale', true, [drill, tape], null],
     ['a mixed rental cart with the split off', 'rental', false, [drill, tape], null],
     ['a rental cart of consumables only', 'rental', true, [tape, gloves], null],

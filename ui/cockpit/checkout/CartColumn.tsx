@@ -55,7 +55,7 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
   const { t } = useTranslation();
   const { item_id: itemId, item_variant_id: variantId, name } = line;
   return (
-    <li className="relative rounded-md border border-border bg-background p-2 pr-8">
+    <li className="relative rounded-md border border-border bg-background p-2 pr-12">
       {/* A long name takes the line, and the badge goes under it. */}
       <div className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1">
         <span className="min-w-0 font-semibold break-words">{name}</span>
@@ -67,7 +67,7 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
       )}
       <button
         type="button"
-        className="absolute right-1 top-1 rounded p-1 text-muted-foreground hover:bg-accent hover:text-foreground"
+        className="absolute right-0.5 top-0.5 flex h-11 w-11 items-center justify-center rounded text-muted-foreground hover:bg-accent hover:text-foreground"
         aria-label={t('cockpit.removeLine', { name })}
         onClick={() => onRemove(itemId, variantId)}
       >
@@ -78,7 +78,7 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
           value={line.quantity}
           min={1}
           max={isUnitLine(line) ? 1 : undefined}
-          label={t('checkout.quantityFor', { name, defaultValue: 'Quantity for {{name}}' })}
+          label={t('checkout.quantityFor', { name })}
           onChange={(quantity) => onUpdateQuantity(itemId, quantity, variantId)}
         />
       </div>

@@ -2,10 +2,12 @@
 // side, and the validate bar; a new item can be created when the search finds nothing. Results
 // and cart keep a usable height: on a short window the working panel scrolls instead.
 import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
 import type { Item } from '../../core/api/types';
+import { announce } from '../../core/components/LiveRegion';
 import type { LabelTarget } from '../../core/lib/labelTarget';
 import { useSettingsStore } from '../../core/stores/settingsStore';
-import type { CheckoutFlow, CheckoutKind, CockpitRenter } from '../flowTypes';
+import type { AddCandidate, CheckoutFlow, CheckoutKind, CockpitRenter } from '../flowTypes';
 import { CreateItemDialog } from '../search/CreateItemDialog';
 import { NoMatchBox } from '../search/NoMatchBox';
 import { SearchCard } from '../search/SearchCard';
@@ -25,12 +27,19 @@ export interface CheckoutPanelProps {
 }
 
 export function CheckoutPanel({ flow, kind, selectedRenter, printEnabled, onPrintLabel, onBatchPrint, onItemCreated }: CheckoutPanelProps) {
+  const { t } = useTranslation();
   const autoSplit = useSettingsStore((s) => s.autoSplitConsumptionFromRental);
   // The name the create-item dialog starts from, taken when it opens; null while it is closed.
   const [createName, setCreateName] = useState<string | null>(null);
 
+  // What is picked here is said once it is in the cart; a scanned item's toast says it itself.
+  const addPicked = (candidate: AddCandidate) => {
+    flow.addToCart(candidate);
+    announce(t('scan.addedToCart', { name: candidate.name }));
+  };
+
   const handleCreated = (item: Item) => {
-    flow.addToCart({
+    addPicked({
       item_id: item.id,
       name: item.name,
       code: item.code,
@@ -59,13 +68,15 @@ export function CheckoutPanel({ flow, kind, selectedRenter, printEnabled, onPrin
         onCreate={() => setCreateName(flow.scanSearch.trim())}
       />
       <div className="flex min-h-64 flex-1 gap-4">
-        <div className="min-w-0 flex-1 overflow-y-auto">
+        {/* Without results there is nothing to focus in it: it takes the focus itself, so that a
+            hint taller than the room left can be scrolled from the keyboard. */}
+        <div className="min-w-0 flex-1 overflow-y-auto" tabIndex={flow.searchResults.length === 0 ? 0 : undefined}>
           <SearchResultsArea
             results={flow.searchResults}
             renterSelected={selectedRenter !== null}
             offline={flow.searchOffline}
             printEnabled={printEnabled}
-            onAdd={flow.addToCart}
+            onAdd={addPicked}
             onPrintLabel={onPrintLabel}
           />
         </div>

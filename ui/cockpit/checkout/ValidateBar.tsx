@@ -26,7 +26,12 @@ export function ValidateBar({ kind, autoSplit, cart, canCheckout, isPending, onV
   return (
     <div className="flex flex-col gap-2">
       {showHint && (
-        <p className="text-center text-xs text-muted-foreground">{t('checkout.mixedCartHint', { rentalCount, consumableCount })}</p>
+        <p className="text-center text-xs text-muted-foreground">
+          {t('checkout.mixedCartHint', {
+            rentals: t('checkout.mixedCartRentals', { count: rentalCount }),
+            consumables: t('checkout.mixedCartConsumables', { count: consumableCount }),
+          })}
+        </p>
       )}
       <button
         type="button"

@@ -110,11 +110,13 @@ describe('a submission the server accepts', () => {
 
     expect(onSuccess).toHaveBeenCalledExactlyOnceWith('Emprunt validé !', 'Pour Zoé');
     expect(refreshServerData).toHaveBeenCalledExactlyOnceWith(client);
-    expect(activity()).toMatchObject([{ type: 'checkout', label: 'Emprunt — Zoé', detail: 'Perceuse ×1, Scotch ×3' }]);
+    expect(activity()).toMatchObject([
+      { type: 'checkout', kind: 'rental', renterName: 'Zoé', items: [{ name: 'Perceuse', quantity: 1 }, { name: 'Scotch', quantity: 3 }] },
+    ]);
     await waitFor(() => expect(hook.result.current.rentalMutation.isPending).toBe(false));
   });
 
-  it('records a sale without renter', async () => {
+  it('records a sale without renter, and names no one', async () => {
     vi.mocked(createMovement).mockResolvedValue({ id: 1 });
     const hook = setUp({ kind: 'sale', selectedRenter: null }, drill, tape);
     expect(hook.result.current.canCheckout).toBe(true);
@@ -123,8 +125,8 @@ describe('a submission the server accepts', () => {
     expect(posts().map((p) => p.movement)).toEqual([
       expect.objectContaining({ kind: 'sale', renter_id: null, lines: [{ item_id: 1, quantity: 1 }, { item_id: 2, quantity: 1 }] }),
     ]);
-    expect(onSuccess).toHaveBeenCalledWith('Emprunt validé !', 'Pour ');
-    expect(activity()[0].label).toBe('Emprunt — ');
+    expect(onSuccess).toHaveBeenCalledWith('Emprunt validé !', '');
+    expect(activity()[0]).toMatchObject({ type: 'checkout', kind: 'sale', renterName: '' });
   });
 
   it.each([
@@ -172,7 +174,7 @@ describe('a submission that fails', () => {
     );
     expect(onSuccess).toHaveBeenCalledExactlyOnceWith('Emprunt validé (hors ligne) !', 'Pour Zoé');
     // Listed with what waits, so the activity can tell it as waiting.
-    expect(activity()).toMatchObject([{ type: 'checkout', label: 'Emprunt — Zoé', pendingKeys: [consumption.key] }]);
+    expect(activity()).toMatchObject([{ type: 'checkout', kind: 'rental', renterName: 'Zoé', pendingKeys: [consumption.key] }]);
     expect(refreshServerData).not.toHaveBeenCalled();
   });
 

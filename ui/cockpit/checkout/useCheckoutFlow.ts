@@ -9,7 +9,7 @@ import { errorText, isNetworkError } from '../../core/api/errors';
 import { keyHeaders } from '../../core/api/idempotency';
 import { createMovement, movementBody } from '../../core/api/operations/createMovement';
 import { refreshServerData } from '../../core/api/serverFreshness';
-import { useActivityLogStore } from '../../core/stores/activityLogStore';
+import { useActivityLogStore, type ActivityItem } from '../../core/stores/activityLogStore';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import type { AddCandidate, CartLine, CheckoutFlow, CheckoutFlowOptions, CheckoutKind, CockpitRenter } from '../flowTypes';
 import { useItemSearch } from '../search/useItemSearch';
@@ -28,8 +28,8 @@ interface Submitted {
 
 const MOVEMENTS_URL = '/kiosk/movements';
 
-function cartDetail(cart: CartLine[]): string {
-  return cart.map((line) => `${line.name} ×${line.quantity}`).join(', ');
+function cartItems(cart: CartLine[]): ActivityItem[] {
+  return cart.map((line) => ({ name: line.name, quantity: line.quantity }));
 }
 
 export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
@@ -52,7 +52,7 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
   const forget = (plan: CheckoutPlan) => {
     if (planRef.current === plan) planRef.current = null;
   };
-  const forWhom = (renter: CockpitRenter | null) => 'Pour ' + (renter?.name ?? '');
+  const forWhom = (renter: CockpitRenter | null) => (renter?.name ? t('cockpit.forRenter', { name: renter.name }) : '');
 
   const mutation = useMutation({
     // Runs again as a whole on the automatic retry; movements accepted meanwhile are skipped.
@@ -65,19 +65,19 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
         planned.accepted = true;
       }
     },
-    onSuccess: (_data, { plan, renter, cart: submittedCart }) => {
+    onSuccess: (_data, { plan, kind: movementKind, renter, cart: submittedCart }) => {
       forget(plan);
       onSuccess(t('checkoutFlow.success'), forWhom(renter));
       // The stock and the open rentals changed: no list may show them as they were.
       void refreshServerData(queryClient);
       useActivityLogStore.getState().addEntry({
-        type: 'checkout',
-        label: 'Emprunt — ' + (renter?.name ?? ''),
-        detail: cartDetail(submittedCart),
+        kind: movementKind,
+        renterName: renter?.name ?? '',
+        items: cartItems(submittedCart),
       });
     },
     // Awaited by the mutation, so the submission stays under way until the queuing is done.
-    onError: async (error, { plan, renter, cart: submittedCart }) => {
+    onError: async (error, { plan, kind: movementKind, renter, cart: submittedCart }) => {
       if (!isNetworkError(error)) {
         toast.error(errorText(error, t('errors.defaultError')));
         return;
@@ -108,9 +108,9 @@ export function useCheckoutFlow(options: CheckoutFlowOptions): CheckoutFlow {
       onSuccess(t('checkoutFlow.offlineSuccess'), forWhom(renter));
       // Listed like any checkout; the entry shows its writes as waiting for as long as they wait.
       useActivityLogStore.getState().addEntry({
-        type: 'checkout',
-        label: 'Emprunt — ' + (renter?.name ?? ''),
-        detail: cartDetail(submittedCart),
+        kind: movementKind,
+        renterName: renter?.name ?? '',
+        items: cartItems(submittedCart),
         pendingKeys: queuedKeys,
       });
     },

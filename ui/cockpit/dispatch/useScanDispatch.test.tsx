@@ -123,7 +123,7 @@ describe('useScanDispatch', () => {
             { renter: ZOE, remaining_quantity: 1 },
           ],
         }),
-      ['renter Léa Rochat', 'reset', 'tab return', 'load 6', 'tone success', 'info Radio is also held by: Tom (2), Zoé (1) (6000 ms)'],
+      ['renter Léa Rochat', 'reset', 'tab return', 'load 6', 'tone success', 'info Radio est aussi emprunté par : Tom (2), Zoé (1) (6000 ms)'],
     ],
     [
       "a volunteer's own label: selected, rentals loaded, the mode kept",

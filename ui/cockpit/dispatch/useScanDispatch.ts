@@ -76,12 +76,7 @@ export function useScanDispatch(deps: ScanDispatchDeps): (code: string) => Promi
           if (rental) d.returns.handleSelectRental(rental);
           sound.success();
           if (alsoHeldBy) {
-            // No table has this text: its English default shows in every language.
-            const text = tr('scan.alsoHeldBy', {
-              item: itemName,
-              holders: alsoHeldBy.join(', '),
-              defaultValue: '{{item}} is also held by: {{holders}}',
-            });
+            const text = tr('scan.alsoHeldBy', { item: itemName, holders: alsoHeldBy.join(', ') });
             toast.info(text, { duration: ALSO_HELD_BY_DURATION_MS });
           } else {
             show('info', tr('scan.rentedBy', { item: itemName, renter: renter.name }));

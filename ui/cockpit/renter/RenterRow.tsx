@@ -14,7 +14,7 @@ export function RenterRow({ renter, highlighted = false, onClick }: RenterRowPro
       type="button"
       data-highlighted={highlighted || undefined}
       onClick={onClick}
-      className={`flex w-full items-center gap-3 rounded-md border px-3 py-2 text-left hover:bg-accent ${
+      className={`flex min-h-11 w-full items-center gap-3 rounded-md border px-3 py-2 text-left -outline-offset-2 hover:bg-accent ${
         highlighted ? 'border-primary bg-accent' : 'border-transparent'
       }`}
     >

@@ -54,7 +54,7 @@ export function ReturnEditor({ flow }: { flow: ReturnFlow }) {
             type="button"
             onClick={flow.returnMutation.mutate}
             disabled={pending}
-            className="flex min-h-12 flex-1 flex-wrap items-center justify-center gap-x-2 rounded-md bg-green-600 font-bold text-white hover:bg-green-700 disabled:pointer-events-none disabled:opacity-60"
+            className="flex min-h-12 flex-1 flex-wrap items-center justify-center gap-x-2 rounded-md bg-green-700 font-bold text-white hover:bg-green-800 disabled:pointer-events-none disabled:opacity-60"
           >
             {pending && <Loader2 className="h-5 w-5 animate-spin" aria-hidden />}
             {t(flow.isPartialReturn ? 'return.validatePartialReturn' : 'return.validateReturn')}

@@ -20,7 +20,7 @@ interface Outcome {
 }
 
 const OUTCOMES: readonly Outcome[] = [
-  { field: 'returned_quantity', button: 'returnDetail.returned', stepper: 'returnDetail.returnedQty', icon: Check, filled: 'border-green-600 bg-green-600 text-white' },
+  { field: 'returned_quantity', button: 'returnDetail.returned', stepper: 'returnDetail.returnedQty', icon: Check, filled: 'border-green-700 bg-green-700 text-white' },
   { field: 'lost_quantity', button: 'returnDetail.lost', stepper: 'returnDetail.lostQty', icon: TriangleAlert, filled: 'border-red-600 bg-red-600 text-white' },
   { field: 'kept_quantity', button: 'returnDetail.kept', stepper: 'returnDetail.keptQty', filled: 'border-secondary bg-secondary text-secondary-foreground' },
 ];
@@ -39,7 +39,7 @@ function SingleUnitButtons({ line, onChange }: ReturnLineCardProps) {
             type="button"
             aria-pressed={on}
             onClick={() => onChange(field, 1)}
-            className={`flex min-h-10 flex-1 items-center justify-center gap-2 rounded-md border px-2 font-medium sm:min-h-12 ${on ? filled : OUTLINED}`}
+            className={`flex min-h-11 flex-1 items-center justify-center gap-2 rounded-md border px-2 font-medium sm:min-h-12 ${on ? filled : OUTLINED}`}
           >
             {Icon && <Icon className="h-4 w-4" aria-hidden />}
             {t(button)}
@@ -85,7 +85,7 @@ export function ReturnLineCard({ line, onChange }: ReturnLineCardProps) {
           onChange={(event) => onChange('damage_note', event.target.value)}
           placeholder={t('returnDetail.damageNote')}
           aria-label={t('returnDetail.damageNote')}
-          className="h-10 w-full rounded-md border border-input bg-background px-3 text-sm focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+          className="h-11 w-full rounded-md border border-input bg-background px-3 text-sm focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
         />
       )}
     </li>

@@ -101,16 +101,16 @@ describe('rental list', () => {
     [
       'fr',
       [
-        ['Rallonge 25 m +2 autres', '5 mars 2025 · 4 unité(s)', 'Rallonge 25 m ×2, Gaffer ×1, Radio ×1', 'En cours'],
-        ['Caisse', '5 mars 2025 · 3 unité(s)', null, 'En retard'],
+        ['Rallonge 25 m +2 autres', '5 mars 2025 · 4 unités', 'Rallonge 25 m ×2, Gaffer ×1, Radio ×1', 'En cours'],
+        ['Caisse', '5 mars 2025 · 3 unités', null, 'En retard'],
         ['Emprunt #5004', '5 mars 2025', null, 'En traitement'],
       ],
     ],
     [
       'en',
       [
-        ['Rallonge 25 m +2 more', 'March 5, 2025 · 4 unit(s)', 'Rallonge 25 m ×2, Gaffer ×1, Radio ×1', 'Active'],
-        ['Caisse', 'March 5, 2025 · 3 unit(s)', null, 'Overdue'],
+        ['Rallonge 25 m +2 more', 'March 5, 2025 · 4 units', 'Rallonge 25 m ×2, Gaffer ×1, Radio ×1', 'Active'],
+        ['Caisse', 'March 5, 2025 · 3 units', null, 'Overdue'],
         ['Rental #5004', 'March 5, 2025', null, 'In treatment'],
       ],
     ],

@@ -243,8 +243,9 @@ describe('submission', () => {
     expect(getRenterOpenRentals).toHaveBeenCalledTimes(2);
     expect(useActivityLogStore.getState().entries[0]).toMatchObject({
       type: 'return',
-      label: 'Retour — Léa Rochat',
-      detail: 'Rallonge 25 m, Gaffer',
+      kind: 'return',
+      renterName: 'Léa Rochat',
+      items: [{ name: 'Rallonge 25 m' }, { name: 'Gaffer' }],
     });
   });
 
@@ -301,7 +302,7 @@ describe('submission', () => {
     );
     expect(callbacks.onSuccess).toHaveBeenCalledWith('Retour validé (hors ligne) !', 'Pour Léa Rochat');
     expect(getRenterOpenRentals).toHaveBeenCalledOnce();
-    expect(useActivityLogStore.getState().entries).toMatchObject([{ type: 'return', label: 'Retour — Léa Rochat', pendingKeys: [key] }]);
+    expect(useActivityLogStore.getState().entries).toMatchObject([{ type: 'return', kind: 'return', renterName: 'Léa Rochat', pendingKeys: [key] }]);
     expect(toast.error).not.toHaveBeenCalled();
   });
 

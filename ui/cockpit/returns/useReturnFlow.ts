@@ -157,14 +157,10 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
       payloadKey.current?.forget();
       const { selectedRenter, onSuccess } = latest.current;
       const name = selectedRenter?.name ?? '';
-      onSuccess(t('returnFlow.success'), `Pour ${name}`);
+      onSuccess(t('returnFlow.success'), name ? t('cockpit.forRenter', { name }) : '');
       // The rental and the stock changed: no list may show them as they were.
       void refreshServerData(queryClient);
-      addEntry({
-        type: 'return',
-        label: `Retour — ${name}`,
-        detail: (rental?.items ?? []).map((item) => item.name).join(', '),
-      });
+      addEntry({ kind: 'return', renterName: name, items: (rental?.items ?? []).map((item) => ({ name: item.name })) });
     },
     onError: async (error, { rental, lines, note, key, names }) => {
       if (!rental || !isNetworkError(error)) {
@@ -189,11 +185,11 @@ export function useReturnFlow(options: FlowCallbacks): ReturnFlow {
       payloadKey.current?.forget();
       const { selectedRenter, onSuccess } = latest.current;
       const name = selectedRenter?.name ?? '';
-      onSuccess(t('returnFlow.offlineSuccess'), `Pour ${name}`);
+      onSuccess(t('returnFlow.offlineSuccess'), name ? t('cockpit.forRenter', { name }) : '');
       addEntry({
-        type: 'return',
-        label: `Retour — ${name}`,
-        detail: rental.items.map((item) => item.name).join(', '),
+        kind: 'return',
+        renterName: name,
+        items: rental.items.map((item) => ({ name: item.name })),
         pendingKeys: [key],
       });
     },

@@ -12,8 +12,18 @@ interface ModeTabsProps {
   onToggleDrawer: () => void;
 }
 
+/**
+ * The count beside a tab, drawn from its data-count: a tab is named by its mode alone (the words
+ * a person sees on it), and a count written as text in it would be a word of its own.
+ */
 function CountPill({ count, className }: { count: number; className: string }) {
-  return <span className={`rounded-full px-2 py-0.5 text-xs font-semibold text-white ${className}`}>{count}</span>;
+  return (
+    <span
+      aria-hidden
+      data-count={count}
+      className={`rounded-full px-2 py-0.5 text-xs font-semibold text-white after:content-[attr(data-count)] ${className}`}
+    />
+  );
 }
 
 export function ModeTabs({ visible, active, onChange, cartLineCount, returnRentalCount, openRentalCount, onToggleDrawer }: ModeTabsProps) {
@@ -37,8 +47,8 @@ export function ModeTabs({ visible, active, onChange, cartLineCount, returnRenta
             >
               <Icon className="h-5 w-5" aria-hidden />
               <span className="hidden sm:inline">{t(label)}</span>
-              {mode === 'rental' && cartLineCount > 0 && <CountPill count={cartLineCount} className="bg-green-600" />}
-              {mode === 'return' && returnRentalCount > 0 && <CountPill count={returnRentalCount} className="bg-orange-500" />}
+              {mode === 'rental' && cartLineCount > 0 && <CountPill count={cartLineCount} className="bg-green-700" />}
+              {mode === 'return' && returnRentalCount > 0 && <CountPill count={returnRentalCount} className="bg-orange-700" />}
             </button>
           );
         })}
@@ -46,11 +56,13 @@ export function ModeTabs({ visible, active, onChange, cartLineCount, returnRenta
       <button
         type="button"
         onClick={onToggleDrawer}
-        aria-label={t('openRentals.title')}
-        className="mb-1 flex items-center gap-1 rounded-md px-3 py-2 hover:bg-accent xl:hidden"
+        className="mb-1 flex min-h-11 min-w-11 items-center justify-center gap-1 rounded-md px-3 hover:bg-accent xl:hidden"
       >
         <Package className="h-5 w-5" aria-hidden />
-        {openRentalCount > 0 && <CountPill count={openRentalCount} className="bg-gray-500" />}
+        <span className="sr-only">{t('openRentals.title')}</span>{' '}
+        {openRentalCount > 0 && (
+          <span className="rounded-full bg-gray-600 px-2 py-0.5 text-xs font-semibold text-white">{openRentalCount}</span>
+        )}
       </button>
     </div>
   );

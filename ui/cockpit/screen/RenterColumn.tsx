@@ -1,6 +1,7 @@
 // The renter area: the picker, the count of the renter's open rentals and the renter's label
 // button. A left column on wide windows, a strip above the tabs on narrow ones.
 import { Printer } from 'lucide-react';
+import { useId } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
 import { RenterPicker } from '../renter/RenterPicker';
@@ -19,9 +20,15 @@ interface RenterColumnProps {
 
 export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel, onScanCode }: RenterColumnProps) {
   const { t } = useTranslation();
+  const headingId = useId();
   return (
-    <aside className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]">
-      <h2 className="text-lg font-semibold">{t('cockpit.volunteer')}</h2>
+    <section
+      aria-labelledby={headingId}
+      className="flex shrink-0 flex-col gap-3 border-b border-border p-4 lg:w-[280px] lg:border-b-0 lg:border-r xl:w-[320px]"
+    >
+      <h2 id={headingId} className="text-lg font-semibold">
+        {t('cockpit.volunteer')}
+      </h2>
       {/* A strip across narrow windows: its lists scroll within a share of the height, so that
           the working panel under it keeps a usable height. */}
       <div className="flex min-h-0 flex-col max-lg:max-h-[30vh] lg:flex-1">
@@ -38,13 +45,13 @@ export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelec
           <button
             type="button"
             onClick={onPrintLabel}
-            className="flex flex-1 items-center justify-center gap-2 rounded-md border border-input px-3 py-2 font-medium hover:bg-accent"
+            className="flex min-h-11 flex-1 items-center justify-center gap-2 rounded-md border border-input px-3 py-2 font-medium hover:bg-accent"
           >
             <Printer className="h-4 w-4" aria-hidden />
             {t('cockpit.renterLabel')}
           </button>
         )}
       </div>
-    </aside>
+    </section>
   );
 }

@@ -51,11 +51,11 @@ export function SuccessOverlay({ message, subMessage, onDismiss }: SuccessOverla
           dismiss();
         }
       }}
-      className="fixed inset-0 z-50 flex flex-col items-center justify-center gap-6 bg-black/60 p-6 text-center outline-none"
+      className="fixed inset-0 z-50 flex flex-col items-center justify-center gap-6 bg-black/80 p-6 text-center outline-none"
     >
       <CheckCircle2 className="h-32 w-32 text-green-500" aria-hidden />
       <p className="text-4xl font-bold text-white">{message}</p>
-      {subMessage && <p className="text-xl text-white/70">{subMessage}</p>}
+      {subMessage && <p className="text-xl text-white/85">{subMessage}</p>}
     </div>
   );
 }

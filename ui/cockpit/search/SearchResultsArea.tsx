@@ -60,9 +60,10 @@ function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardPro
       <button
         type="button"
         onClick={() => onAdd(toAddCandidate(result))}
-        aria-label={t('checkout.addToCart', { name: result.name, defaultValue: 'Add {{name}} to cart' })}
-        className="flex min-h-14 min-w-0 flex-1 items-center gap-3 px-4 py-2 text-left hover:bg-accent"
+        className="flex min-h-14 min-w-0 flex-1 items-center gap-3 px-4 py-2 text-left -outline-offset-2 hover:bg-accent"
       >
+        {/* Named by what it shows, after what it does: "Add to cart: <name> <kind> <code> <stock>". */}
+        <span className="sr-only">{t('checkout.addToCart')} </span>
         <span className="min-w-0 flex-1">
           {/* Names wrap rather than cut: on a narrow column a cut name no longer tells tools apart. */}
           <span className="block font-bold break-words">{result.name}</span>
@@ -82,7 +83,7 @@ function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardPro
           onClick={() => onPrintLabel({ uuid: result.uuid, name: result.name, code: result.code ?? '', type: result.type })}
           title={t('checkout.printLabel')}
           aria-label={t('checkout.printLabel')}
-          className="flex w-12 shrink-0 items-center justify-center border-l border-border text-muted-foreground hover:bg-accent hover:text-foreground"
+          className="flex w-12 shrink-0 items-center justify-center border-l border-border text-muted-foreground -outline-offset-2 hover:bg-accent hover:text-foreground"
         >
           <Printer className="h-5 w-5" aria-hidden />
         </button>

@@ -73,7 +73,9 @@ describe('SearchResultsArea', () => {
     render(<SearchResultsArea results={results} renterSelected={renterSelected} printEnabled={printEnabled} {...handlers} />);
     return handlers;
   }
-  const card = (name: string) => screen.getByRole('button', { name: `Add ${name} to cart` });
+  // Named "Add to cart:", then what it shows, the item's name first. The test DOM knows no CSS
+  // layout, so it joins the parts without the spaces a browser puts between them.
+  const card = (name: string) => screen.getByRole('button', { name: new RegExp(`^Ajouter au panier :\\s*${name}`) });
 
   it('adds the pressed result as its cart candidate', () => {
     const { onAdd } = show([ITEM, UNIT]);

@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { useNow } from '../../core/lib/useNow';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
 import { activityAge } from './activityAge';
+import { activityLines } from './activityText';
 
 const SHOWN_ENTRIES = 15;
 /** Ages count in minutes: a tick this often keeps them at most this late. */
@@ -23,12 +24,13 @@ export function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string
     <ul className="space-y-1" aria-label={t('activity.title')}>
       {entries.slice(0, SHOWN_ENTRIES).map((entry) => {
         const Icon = entry.type === 'checkout' ? Package : Undo2;
+        const { label, detail } = activityLines(entry, t);
         return (
           <li key={entry.id} className="flex items-start gap-2 rounded-md px-1 py-1">
             <Icon className={`mt-0.5 h-4 w-4 shrink-0 ${entry.type === 'checkout' ? 'text-green-600' : 'text-orange-500'}`} aria-hidden />
             <div className="min-w-0 flex-1">
-              <p className="text-sm font-medium break-words">{entry.label}</p>
-              {entry.detail && <p className="text-xs break-words text-muted-foreground">{entry.detail}</p>}
+              <p className="text-sm font-medium break-words">{label}</p>
+              {detail && <p className="text-xs break-words text-muted-foreground">{detail}</p>}
             </div>
             {entry.pendingKeys?.some((key) => pendingKeys?.has(key)) && (
               <span className="shrink-0 rounded-full bg-yellow-100 px-2 text-[10px] font-semibold uppercase text-yellow-900">

@@ -95,7 +95,7 @@ export function OpenRentalsList({
             onChange={(event) => setFilter(event.target.value)}
             placeholder={t('openRentals.filterPlaceholder')}
             aria-label={t('openRentals.filterPlaceholder')}
-            className="h-9 w-full rounded-md border border-input bg-background pl-8 pr-2 text-sm"
+            className="h-11 w-full rounded-md border border-input bg-background pl-8 pr-2 text-sm"
           />
         </div>
       )}
@@ -113,7 +113,7 @@ export function OpenRentalsList({
                 aria-current={selected || undefined}
                 data-rental-id={rental.id}
                 data-return-pending={returnPending || undefined}
-                className={`flex w-full items-start gap-2 rounded-md border p-2 text-left hover:bg-accent ${
+                className={`flex min-h-11 w-full items-start gap-2 rounded-md border p-2 text-left -outline-offset-2 hover:bg-accent ${
                   selected ? 'border-primary bg-accent' : 'border-border'
                 }`}
               >

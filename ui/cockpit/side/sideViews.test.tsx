@@ -38,7 +38,7 @@ describe('activity list', () => {
 
   it('moves its ages on by itself, with nothing else happening on screen', async () => {
     vi.useFakeTimers({ now: Date.UTC(2026, 11, 16, 12, 0, 0) });
-    useActivityLogStore.getState().addEntry({ type: 'checkout', label: 'Emprunt — Zoé', detail: 'Talkie ×1' });
+    useActivityLogStore.getState().addEntry({ kind: 'rental', renterName: 'Zoé', items: [{ name: 'Talkie', quantity: 1 }] });
     render(<ActivityList />);
     const age = () => screen.getByRole('listitem').lastElementChild!.textContent!.replace(/'/g, '’');
     const after = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
-  BROWSER_MODE_PRINTERS_MESSAGE,
   invokeCommand,
   isInShell,
   queryPrinters,
@@ -25,7 +24,7 @@ describe('outside the shell', () => {
     await expect(secretGet('api_token')).resolves.toBeUndefined();
     await expect(secretSet('api_token', 'x')).resolves.toBeUndefined();
     await expect(secretDelete('api_token')).resolves.toBeUndefined();
-    await expect(queryPrinters()).resolves.toEqual({ printers: [], error: BROWSER_MODE_PRINTERS_MESSAGE });
+    await expect(queryPrinters()).resolves.toEqual({ printers: [], browserMode: true });
   });
 
   it('notices a shell that appears later (never cached)', () => {

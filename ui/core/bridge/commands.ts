@@ -11,9 +11,6 @@ declare global {
   }
 }
 
-export const BROWSER_MODE_PRINTERS_MESSAGE =
-  'Mode navigateur — détection impossible. Saisissez le nom manuellement.';
-
 /** True when the page runs inside the Kiosk shell. Checked at every call, never cached. */
 export function isInShell(): boolean {
   return typeof window !== 'undefined' && window.kelvora != null && typeof window.kelvora.invoke === 'function';
@@ -47,12 +44,15 @@ export async function secretDelete(key: string): Promise<void> {
 
 export interface PrinterQuery {
   printers: string[];
+  /** The shell's text of a failed discovery. */
   error?: string;
+  /** Outside the shell there is nothing to discover: the caller says so in its own words. */
+  browserMode?: true;
 }
 
 /** Printer discovery for the setup screen; never fails, a failure becomes `error`. */
 export async function queryPrinters(): Promise<PrinterQuery> {
-  if (!isInShell()) return { printers: [], error: BROWSER_MODE_PRINTERS_MESSAGE };
+  if (!isInShell()) return { printers: [], browserMode: true };
   try {
     const printers = await invokeCommand<string[]>('list_printers');
     return { printers };

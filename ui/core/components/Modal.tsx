@@ -1,8 +1,9 @@
 // A modal dialog over the whole window: a dimmed backdrop and a centred panel with a title and a
 // close button (×). A click on the backdrop, the × and Escape close it (see useDismissibleLayer).
-// The panel keeps clear of the top bar, where the toasts stand, and scrolls when the window is
-// too short for it.
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+// Tab and Shift+Tab go round the panel's controls without leaving for the screen behind it, and
+// once closed the dialog gives the focus back to where it was opened from. The panel keeps clear
+// of the top bar, where the toasts stand, and scrolls when the window is too short for it.
+import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
@@ -17,13 +18,33 @@ export interface ModalProps {
   panelClassName?: string;
   titleClassName?: string;
   descriptionClassName?: string;
-  /** Moves the focus into the panel when it opens, so scanner bursts stay out of the screen behind. */
+  /**
+   * Moves the focus into the panel when it opens (unless one of its controls took it), so Tab
+   * reaches it and scanner bursts stay out of the screen behind.
+   */
   focusPanel?: boolean;
   /** Accessible name of the close button; `common.close` when not given. */
   closeLabel?: string;
   /** Escape closes the dialog only when pressed inside it (the PIN dialog: Escape also asks for the PIN). */
   escapeInsideOnly?: boolean;
   children: ReactNode;
+}
+
+const TABBABLE = 'a[href], button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), [tabindex]';
+
+/** At the panel's last control (first, going back) moves the focus to its first (last); true when it did. */
+function wrapsAround(panel: HTMLElement, backwards: boolean): boolean {
+  const controls = Array.from(panel.querySelectorAll<HTMLElement>(TABBABLE)).filter(
+    (element) => element.tabIndex >= 0 && element.getClientRects().length > 0,
+  );
+  if (controls.length === 0) return false;
+  const [first, last] = [controls[0], controls[controls.length - 1]];
+  const at = document.activeElement;
+  if (backwards ? at === first || at === panel : at === last) {
+    (backwards ? last : first).focus();
+    return true;
+  }
+  return false;
 }
 
 export function Modal({
@@ -46,10 +67,25 @@ export function Modal({
   useDismissibleLayer({ open, onClose, inside: escapeInsideOnly ? panel : undefined });
 
   useEffect(() => {
-    if (open && focusPanel) panel.current?.focus();
+    if (!open) return;
+    const opener = document.activeElement;
+    // A control of the panel that took the focus itself (autoFocus) keeps it.
+    if (focusPanel && !panel.current?.contains(opener)) panel.current?.focus();
+    return () => {
+      // Closed, the dialog gives the keyboard back to where it was opened from, unless the focus
+      // has gone somewhere on purpose meanwhile.
+      const now = document.activeElement;
+      const lost = now === null || now === document.body;
+      if (lost && opener instanceof HTMLElement && opener !== document.body && opener.isConnected) opener.focus();
+    };
   }, [open, focusPanel]);
 
   if (!open) return null;
+
+  function handleKeyDown(event: KeyboardEvent<HTMLDivElement>) {
+    if (event.key !== 'Tab') return;
+    if (panel.current && wrapsAround(panel.current, event.shiftKey)) event.preventDefault();
+  }
 
   return createPortal(
     <div
@@ -57,6 +93,7 @@ export function Modal({
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onClose();
       }}
+      onKeyDown={handleKeyDown}
     >
       <div
         ref={panel}

@@ -27,7 +27,7 @@ function readWholeNumber(text: string): number | null {
 }
 
 const buttonClass =
-  'flex h-10 w-10 shrink-0 items-center justify-center rounded-md border border-input bg-background ' +
+  'flex h-11 w-11 shrink-0 items-center justify-center rounded-md border border-input bg-background ' +
   'hover:bg-accent hover:text-accent-foreground disabled:pointer-events-none disabled:opacity-50';
 
 export function QuantityStepper({ value, onChange, min = 0, max, step = 1, disabled = false, label }: QuantityStepperProps) {
@@ -67,7 +67,7 @@ export function QuantityStepper({ value, onChange, min = 0, max, step = 1, disab
       <input
         type="text"
         inputMode="numeric"
-        className="h-10 w-16 rounded-md border border-input bg-background text-center tabular-nums focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
+        className="h-11 w-16 rounded-md border border-input bg-background text-center tabular-nums focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring"
         aria-label={label}
         value={text}
         disabled={disabled}

@@ -50,7 +50,7 @@ export function NavBar({ onSettingsClick, toastLaneRef }: NavBarProps) {
         aria-label={t('pin.settingsAccess')}
         title={t('pin.settingsAccess')}
         onClick={onSettingsClick}
-        className="my-2 flex w-10 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-accent-foreground"
+        className="flex h-11 w-11 items-center justify-center self-center rounded-md text-muted-foreground hover:bg-accent hover:text-accent-foreground"
       >
         <Settings className="h-5 w-5" aria-hidden />
       </button>

@@ -7,6 +7,7 @@ import { Outlet } from 'react-router';
 import { useAppStateStore } from '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
 import { useSettingsStore } from '../stores/settingsStore';
+import { LiveRegion } from '../components/LiveRegion';
 import { AppToaster } from './AppToaster';
 import { NavBar } from './NavBar';
 import { useOnSettingsRoute, usePinGate, type PinDialogProps } from './pinGate';
@@ -34,17 +35,18 @@ export function RootLayout({ statusIndicator, PinDialog }: RootLayoutProps) {
 
   return (
     <div className="flex h-full w-full flex-col overflow-hidden bg-background text-foreground">
+      <LiveRegion />
       {isTokenHydrated && (
         <>
           {/* The setup screen has no navigation: the bar then holds the status alone. */}
-          <div className="flex shrink-0">
+          <header className="flex shrink-0">
             <div ref={onSetup ? setToastLane : undefined} className={`min-w-0 flex-1 ${onSetup ? 'h-14 border-b' : ''}`}>
               {!onSetup && <NavBar onSettingsClick={gate.handleSettingsClick} toastLaneRef={setToastLane} />}
             </div>
             <div data-slot="connection-status" className="flex h-14 shrink-0 items-center border-b bg-background pr-4">
               {statusIndicator}
             </div>
-          </div>
+          </header>
           <main className="min-h-0 flex-1 overflow-y-auto">
             {/* A setup screen that waits for its PIN is not drawn at all, its form included. */}
             {!gate.settingsLocked && <Outlet />}

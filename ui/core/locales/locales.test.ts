@@ -21,12 +21,7 @@ const tables = { fr: flatten(fr), en: flatten(en) };
 const placeholders = (text: string) => [...text.matchAll(/\{\{\s*([^}]+?)\s*\}\}/g)].map((m) => m[1]).sort();
 
 /** Keys the screens look up with a default text; they have no table entry. */
-const DEFAULT_ONLY_KEYS = new Set([
-  'setup.provisioning.dropHere',
-  'checkout.addToCart',
-  'checkout.quantityFor',
-  'bulkReturn.quantityFor',
-  'scan.alsoHeldBy',
+const DEFAULT_ONLY_KEYS = new Set<string>([
 ]);
 
 describe('translation tables', () => {
@@ -45,12 +40,12 @@ describe('translation tables', () => {
       counts[group] = (counts[group] ?? 0) + 1;
     }
     expect(counts).toEqual({
-      nav: 2, pin: 7, setup: 41, 'setup.provisioning': 14, cockpit: 10, checkout: 24, return: 13,
-      returnDetail: 12, connection: 13, renterSearch: 6, activity: 5, openRentals: 7, conflicts: 15,
-      createItemDialog: 13, printDialog: 11, batchPrint: 10, scan: 5, checkoutFlow: 4, returnFlow: 4,
-      rentalStatus: 3, errors: 6, common: 3, bulkReturn: 25, pendingWrites: 26,
+      nav: 2, pin: 7, setup: 53, 'setup.provisioning': 37, cockpit: 11, checkout: 30, return: 15,
+      returnDetail: 12, connection: 13, renterSearch: 6, activity: 10, openRentals: 7, conflicts: 15,
+      createItemDialog: 13, printDialog: 13, batchPrint: 12, scan: 6, checkoutFlow: 4, returnFlow: 4,
+      rentalStatus: 3, errors: 6, common: 3, bulkReturn: 33, pendingWrites: 26,
     });
-    expect(tables.fr.size).toBe(279);
+    expect(tables.fr.size).toBe(341);
   });
 
   it('use the same placeholder names in both languages', () => {
@@ -60,16 +55,22 @@ describe('translation tables', () => {
     expect(mismatches).toEqual([]);
   });
 
-  it('pair every plural form with its singular, both showing the count', () => {
+  it('give every counted text a singular and a plural form, both showing the count, and nothing else under its name', () => {
     for (const table of [tables.fr, tables.en]) {
-      for (const key of [...table.keys()].filter((k) => /_(zero|one|two|few|many|other)$/.test(k))) {
-        expect(key, 'only "_other" plural forms are used').toMatch(/_other$/);
-        const singular = key.replace(/_other$/, '');
-        expect(table.has(singular), `${singular} missing`).toBe(true);
-        expect(placeholders(table.get(key)!)).toContain('count');
-        expect(placeholders(table.get(singular)!)).toContain('count');
+      const forms = [...table.keys()].filter((k) => /_(zero|one|two|few|many|other)$/.test(k));
+      for (const key of forms) {
+        // French "many" (exact millions) is read as the plural; "_zero" is an optional wording for none.
+        expect(key, 'only "_zero", "_one" and "_other" forms are used').toMatch(/_(zero|one|other)$/);
+        const base = key.replace(/_(zero|one|other)$/, '');
+        expect(table.has(`${base}_one`) && table.has(`${base}_other`), `${base}: singular and plural`).toBe(true);
+        expect(table.has(base), `${base}: a bare text beside its counted forms`).toBe(false);
+        if (!key.endsWith('_zero')) expect(placeholders(table.get(key)!), key).toContain('count');
       }
     }
+  });
+
+  it('write no counted noun as "(s)"', () => {
+    expect([...tables.fr, ...tables.en].filter(([, text]) => /(?<!http)\(s\)/.test(text))).toEqual([]);
   });
 
   it('leave the default-only keys to their callers', () => {

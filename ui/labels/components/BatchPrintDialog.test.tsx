@@ -37,7 +37,7 @@ function openDialog() {
 const field = () => screen.getByPlaceholderText('Rechercher des outils…');
 const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
 const wait = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
-const printButton = () => screen.getByRole('button', { name: /Imprimer \d|Impression|Envoyé/ });
+const printButton = () => screen.getByRole('button', { name: /Imprimer \d|Aucune étiquette à imprimer|Impression|Envoyé/ });
 
 async function searchAndPick(text: string, ...names: string[]) {
   type(text);
@@ -112,6 +112,7 @@ describe('BatchPrintDialog selection and printing', () => {
   it('prints the selection through one print dialog, variants with their badge, and stays open', async () => {
     const { onOpenChange } = openDialog();
     expect(printButton()).toBeDisabled();
+    expect(printButton()).toHaveTextContent('Aucune étiquette à imprimer');
     await searchAndPick('outil', 'Outil 2', 'Outil 1');
     await act(async () => fireEvent.click(printButton()));
 

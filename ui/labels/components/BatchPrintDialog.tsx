@@ -120,7 +120,7 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
           onChange={(event) => setSearch(event.target.value)}
           placeholder={t('batchPrint.searchPlaceholder')}
           aria-label={t('batchPrint.searchPlaceholder')}
-          className="w-full rounded-md border bg-background py-2 pr-9 pl-9"
+          className="h-11 w-full rounded-md border bg-background pr-9 pl-9"
         />
         {searching && (
           <Loader2
@@ -142,7 +142,7 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
                   type="button"
                   aria-pressed={selected}
                   onClick={() => pick(result)}
-                  className={`flex w-full items-center justify-between gap-2 rounded-md border px-3 py-2 text-left ${
+                  className={`flex min-h-11 w-full items-center justify-between gap-2 rounded-md border px-3 py-2 text-left -outline-offset-2 ${
                     selected ? 'border-green-500 bg-green-50 dark:bg-green-950' : 'border-transparent hover:bg-muted'
                   }`}
                 >
@@ -167,13 +167,13 @@ export function BatchPrintDialog({ open, onOpenChange }: BatchPrintDialogProps) 
           <p className="text-sm font-medium">{t('batchPrint.selectedCount', { count: selection.length })}</p>
           <ul data-testid="batch-selection" className="max-h-[120px] space-y-1 overflow-y-auto">
             {selection.map((entry) => (
-              <li key={entry.uuid} className="flex items-center justify-between gap-2 rounded bg-muted px-2 py-1 text-sm">
+              <li key={entry.uuid} className="flex items-center justify-between gap-2 rounded bg-muted pl-2 text-sm">
                 <span className="min-w-0 break-words">{entry.name}</span>
                 <button
                   type="button"
                   onClick={() => setSelection((current) => current.filter((other) => other.uuid !== entry.uuid))}
-                  aria-label={`${t('batchPrint.remove', 'Retirer')} ${entry.name}`}
-                  className="rounded p-0.5 hover:bg-background"
+                  aria-label={t('batchPrint.remove', { name: entry.name })}
+                  className="flex h-11 w-11 shrink-0 items-center justify-center rounded hover:bg-background"
                 >
                   <X className="size-3" aria-hidden="true" />
                 </button>

@@ -19,6 +19,7 @@ export function LabelDialogFrame({ open, onClose, title, className, children }: 
   return (
     <Modal
       closeLabel={t('common.close')}
+      focusPanel
       open={open}
       onClose={onClose}
       panelClassName={`flex flex-col gap-4 ${className}`}

@@ -3,7 +3,8 @@
 // not restyle the kiosk page around it.
 import { useEffect, useRef } from 'react';
 
-export function LabelPreview({ html }: { html: string }) {
+/** `description` names the picture for assistive technology, which reads it as one image. */
+export function LabelPreview({ html, description }: { html: string; description: string }) {
   const hostRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -20,6 +21,8 @@ export function LabelPreview({ html }: { html: string }) {
     <div
       ref={hostRef}
       data-testid="label-preview"
+      role="img"
+      aria-label={description}
       className="flex max-h-[160px] w-full items-center justify-center overflow-hidden rounded-md border bg-white p-2"
     />
   );

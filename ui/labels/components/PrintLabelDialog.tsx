@@ -99,7 +99,7 @@ export function PrintLabelDialog({ open, onOpenChange, item }: PrintLabelDialogP
               <Loader2 className="size-8 animate-spin text-muted-foreground" aria-hidden="true" />
             </div>
           ) : qrDataUrl ? (
-            <LabelPreview html={previewHtml} />
+            <LabelPreview html={previewHtml} description={`${active.name} ${code}`.trim()} />
           ) : (
             <p className="text-sm text-red-600">{t('printDialog.qrError')}</p>
           )}
@@ -116,7 +116,7 @@ export function PrintLabelDialog({ open, onOpenChange, item }: PrintLabelDialogP
               value={copiesText}
               onChange={(event) => setCopiesText(event.target.value)}
               onBlur={() => setCopiesText(String(copies))}
-              className="w-20 rounded-md border bg-background px-2 py-1"
+              className="h-11 w-20 rounded-md border bg-background px-2"
             />
           </div>
 

@@ -6,6 +6,7 @@ import { toast } from 'sonner';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getApiClient, resetApiClient } from '../../core/api/client';
 import { testConnection } from '../../core/api/operations/testConnection';
+import { LiveRegion } from '../../core/components/LiveRegion';
 import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
 import { createOfflineQueueService, type OfflineQueueDeps } from '../offlineQueueService';
@@ -70,7 +71,7 @@ describe('status indicator', () => {
   it.each([
     ['unreachable server', { reachable: false, rows: [row('a')] }, 'offline', 'Hors ligne', null],
     ['reachable, nothing queued', {}, 'online', 'En ligne', null],
-    ['reachable, one request being replayed', { rows: [row('a')], send: () => new Promise<never>(() => {}) }, 'pending', 'En ligne', 'Synchronisation...'],
+    ['reachable, one request being replayed', { rows: [row('a')], send: () => new Promise<never>(() => {}) }, 'pending', 'En ligne', 'Synchronisation…'],
     ['reachable, a conflict', { rows: [row('a', { status: 'conflict' })] }, 'online', 'En ligne1 conflit', null],
   ] as const)('%s', async (_, options, status, text, sync) => {
     await start(options);
@@ -81,6 +82,29 @@ describe('status indicator', () => {
     // The count of waiting writes shows whether the server can be reached or not.
     const rows: readonly NewQueuedRequest[] = 'rows' in options ? options.rows : [];
     expect(pendingPill()?.textContent ?? null).toBe(rows.some((r) => r.status === 'pending') ? '1 en attente' : null);
+  });
+
+  it('says a lost and a regained connection in the live region, not the first status nor a new language', async () => {
+    render(<LiveRegion />);
+    const region = screen.getByTestId('live-region');
+    const before = region.firstElementChild; // what earlier tests had said, if anything
+    await start();
+    expect(region.firstElementChild).toBe(before);
+
+    act(() => useAppStateStore.setState({ isOnline: false }));
+    expect(region).toHaveTextContent(/^Hors ligne$/);
+    act(() => useAppStateStore.setState({ isOnline: true }));
+    expect(region).toHaveTextContent(/^En ligne$/);
+    const said = region.firstElementChild;
+
+    const i18n = (await import('../../core/i18n')).default;
+    try {
+      await act(() => i18n.changeLanguage('en'));
+      expect(statusButton()).toHaveTextContent('Online');
+      expect(region.firstElementChild).toBe(said);
+    } finally {
+      await act(() => i18n.changeLanguage('fr'));
+    }
   });
 
   it('replays at once and again after the pause while reachable and pending', async () => {

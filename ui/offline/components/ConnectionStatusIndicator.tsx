@@ -4,8 +4,9 @@
 // sync-now button while there is work (its text hidden on narrow windows, where the bar is short
 // of room).
 import { Hourglass, RefreshCw } from 'lucide-react';
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { announce } from '../../core/components/LiveRegion';
 import { useConnectionMonitor, type ConnectionStatus } from '../hooks/useConnectionMonitor';
 import { ConflictsDialog } from './ConflictsDialog';
 import { PendingWritesDialog } from './PendingWritesDialog';
@@ -22,6 +23,19 @@ const STUCK = 'border-amber-500 text-amber-800 dark:text-amber-300';
 
 type Dialog = 'conflicts' | 'pending' | null;
 
+/**
+ * Says the status each time it changes (offline, back online, stuck), not when it first shows nor
+ * when only the language of its words changes.
+ */
+function useAnnouncedChange(state: string, label: string) {
+  const said = useRef(state);
+  useEffect(() => {
+    if (said.current === state) return;
+    said.current = state;
+    announce(label);
+  }, [state, label]);
+}
+
 export function ConnectionStatusIndicator() {
   const { t } = useTranslation();
   const { status, stats, pending, stuck, syncing, sync, refreshStats } = useConnectionMonitor();
@@ -30,6 +44,7 @@ export function ConnectionStatusIndicator() {
   const waiting = Math.max(stats.pending, pending.length);
   const label = stuck ? t('connection.stuck') : t(status === 'offline' ? 'connection.offline' : 'connection.online');
   const showSync = (status === 'pending' && stats.pending > 0) || syncing;
+  useAnnouncedChange(stuck ? 'stuck' : status === 'offline' ? 'offline' : 'online', label);
   // The status opens what there is to see: the conflicts first, else the waiting writes.
   const statusOpens: Dialog = hasConflicts ? 'conflicts' : waiting > 0 ? 'pending' : null;
 
@@ -58,7 +73,7 @@ export function ConnectionStatusIndicator() {
           {statusContent}
         </button>
       ) : (
-        <div role="status" data-status={status} className={PILL}>
+        <div data-status={status} className={PILL}>
           {statusContent}
         </div>
       )}

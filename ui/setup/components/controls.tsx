@@ -40,7 +40,8 @@ export function OnOffButton({ label, on, onChange }: { label: string; on: boolea
   const { t } = useTranslation();
   return (
     <button type="button" aria-label={label} aria-pressed={on} className={`${choiceClass(on)} min-w-32`} onClick={() => onChange(!on)}>
-      {on ? t('setup.enabled') : t('setup.disabled')}
+      {/* The state is read from aria-pressed; the words only show it. */}
+      <span aria-hidden>{on ? t('setup.enabled') : t('setup.disabled')}</span>
     </button>
   );
 }

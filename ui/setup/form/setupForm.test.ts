@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as client from '../../core/api/client';
 import { PIN_VAULT_KEY } from '../../core/config/buildSettings';
+import { changeLanguage } from '../../core/i18n';
+import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import {
@@ -17,9 +19,11 @@ import {
 beforeEach(() => {
   useConfigStore.setState(useConfigStore.getInitialState(), true);
   useSettingsStore.setState(useSettingsStore.getInitialState(), true);
+  useAppStateStore.setState(useAppStateStore.getInitialState(), true);
 });
-afterEach(() => {
+afterEach(async () => {
   delete window.kelvora;
+  await changeLanguage('fr');
 });
 
 describe('field rules', () => {
@@ -101,9 +105,13 @@ it('a confirmed payload fills the fields it names and leaves the others', () => 
     printer: { name: 'QL', heightMm: 62, widthMm: 'wide' },
     screens: { cockpit: false },
     theme: 'dark',
+    language: 'en',
+    kioskOnLaunch: true,
   });
   expect(next).toEqual({
     ...values,
+    language: 'en',
+    kioskMode: true,
     apiBaseUrl: 'https://x/api/v1',
     apiToken: '', // stored by the payload by then: the field shows only that a token is stored
     printEnabled: true,
@@ -114,7 +122,7 @@ it('a confirmed payload fills the fields it names and leaves the others', () => 
   });
 });
 
-it('saving writes connection, PIN, a fresh client, then the settings in their order', async () => {
+it('saving writes connection, PIN, a fresh client, the settings in their order, then language and kiosk mode', async () => {
   const calls: string[] = [];
   const record = <T extends object>(store: T, names: (keyof T & string)[]) => {
     for (const name of names) {
@@ -129,8 +137,9 @@ it('saving writes connection, PIN, a fresh client, then the settings in their or
   record(useSettingsStore.getState(), [
     'setLabelWidthMm', 'setLabelHeightMm', 'setPrintEnabled', 'setPrinterName', 'setTheme', 'setInitialRentalStatus',
     'setAutoSplitConsumptionFromRental', 'setSearchSynonyms', 'setShowCockpitNav', 'setShowBulkReturnNav',
-    'setShowSaleMode', 'setShowConsumptionMode',
+    'setShowSaleMode', 'setShowConsumptionMode', 'setLanguage',
   ]);
+  record(useAppStateStore.getState(), ['setKioskMode']);
   vi.spyOn(client, 'resetApiClient').mockImplementation(() => calls.push('resetApiClient()'));
 
   await saveSetupForm({
@@ -142,6 +151,8 @@ it('saving writes connection, PIN, a fresh client, then the settings in their or
     printerName: 'QL',
     theme: 'dark',
     searchSynonyms: 'a: b',
+    language: 'en',
+    kioskMode: true,
   });
 
   expect(calls).toEqual([
@@ -160,6 +171,8 @@ it('saving writes connection, PIN, a fresh client, then the settings in their or
     'setShowBulkReturnNav(true)',
     'setShowSaleMode(true)',
     'setShowConsumptionMode(false)',
+    'setLanguage("en")',
+    'setKioskMode(true)',
   ]);
   expect(useConfigStore.getState()).toMatchObject({ apiBaseUrl: ' mock://festival', apiToken: 'tok ', pin: '12', isConfigured: true });
 });

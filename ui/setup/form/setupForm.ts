@@ -1,7 +1,8 @@
 // The setup screen's working copy of the configuration and settings, and how it is saved.
 import { resetApiClient } from '../../core/api/client';
+import { useAppStateStore } from '../../core/stores/appStateStore';
 import { useConfigStore } from '../../core/stores/configStore';
-import { useSettingsStore, type InitialRentalStatus, type Theme } from '../../core/stores/settingsStore';
+import { useSettingsStore, type InitialRentalStatus, type Language, type Theme } from '../../core/stores/settingsStore';
 import { isPositiveAmount } from '../provisioning/apply';
 import type { ProvisioningPayload } from '../provisioning/payload';
 
@@ -13,6 +14,9 @@ export interface SetupFormValues {
    */
   apiToken: string;
   pin: string;
+  language: Language;
+  /** Full screen without window frame, from saving on. */
+  kioskMode: boolean;
   printEnabled: boolean;
   printerName: string;
   labelWidthMm: number;
@@ -40,6 +44,8 @@ export function readFormFromStores(): SetupFormValues {
     apiBaseUrl,
     apiToken: '',
     pin,
+    language: s.language,
+    kioskMode: useAppStateStore.getState().isKioskMode,
     printEnabled: s.printEnabled,
     printerName: s.printerName,
     labelWidthMm: s.labelWidthMm,
@@ -62,6 +68,8 @@ export function readFormFromStores(): SetupFormValues {
 export function formFromPayload(values: SetupFormValues, payload: ProvisioningPayload): SetupFormValues {
   const next = { ...values, apiBaseUrl: payload.apiBaseUrl, apiToken: '' };
   if (payload.pin !== undefined) next.pin = payload.pin;
+  if (payload.language !== undefined) next.language = payload.language;
+  if (payload.kioskOnLaunch === true) next.kioskMode = true;
   if (payload.theme !== undefined) next.theme = payload.theme;
   if (payload.initialRentalStatus !== undefined) next.initialRentalStatus = payload.initialRentalStatus;
   if (payload.autoSplitConsumptionFromRental !== undefined) {
@@ -135,7 +143,8 @@ export function canSubmit(values: SetupFormValues, tokenStored: boolean): boolea
 
 /**
  * Writes the form to the stores, in this order: connection (the kiosk is configured from here
- * on), PIN, a fresh API client, then the settings. A blank token field keeps the stored token.
+ * on), PIN, a fresh API client, the settings, the language (every text switches at once), then
+ * kiosk mode. A blank token field keeps the stored token.
  * The store changes are done when this returns; the promise tells when the credential vault
  * holds the token.
  */
@@ -161,5 +170,7 @@ export function saveSetupForm(values: SetupFormValues): Promise<void> {
   s.setShowBulkReturnNav(values.showBulkReturnNav);
   s.setShowSaleMode(values.showSaleMode);
   s.setShowConsumptionMode(values.showConsumptionMode);
+  s.setLanguage(values.language);
+  useAppStateStore.getState().setKioskMode(values.kioskMode);
   return tokenStored;
 }

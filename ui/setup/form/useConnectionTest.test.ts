@@ -37,15 +37,21 @@ describe('connection test', () => {
   });
 
   it.each([
-    ['a refused token', async () => ({ ok: false, reachable: true, status: 401, message: 'Jeton invalide ou expiré (HTTP 401).' }), 'Jeton invalide ou expiré (HTTP 401).'],
-    ['a check without a message', async () => ({ ok: false, reachable: false }), 'Impossible de joindre le serveur.'],
-    ['a check that raises', async () => Promise.reject(new Error('boom')), 'boom'],
-    ['a check that raises nothing useful', async () => Promise.reject({}), 'Erreur inconnue.'],
-  ])('%s: error state, and a kiosk never configured is left unconfigured', async (_, check, message) => {
+    ['a refused token', async () => ({ ok: false, reachable: true, status: 401 }), 'Jeton invalide ou expiré (HTTP 401).', 'Invalid or expired token (HTTP 401).'],
+    ['a forbidden token', async () => ({ ok: false, reachable: true, status: 403 }), 'Jeton invalide ou expiré (HTTP 403).', 'Invalid or expired token (HTTP 403).'],
+    ['a server error', async () => ({ ok: false, reachable: true, status: 502 }), 'Erreur serveur (HTTP 502).', 'Server error (HTTP 502).'],
+    ['no answer', async () => ({ ok: false, reachable: false }), "Serveur injoignable — vérifiez l'URL et votre connexion.", 'Server unreachable — check the URL and your connection.'],
+    ['an answer without status', async () => ({ ok: false, reachable: true }), 'Impossible de joindre le serveur.', 'Unable to reach the server.'],
+    ['a check that raises', async () => Promise.reject(new Error('boom')), 'boom', 'boom'],
+    ['a check that raises nothing useful', async () => Promise.reject({}), 'Erreur inconnue.', 'Unknown error.'],
+  ])('%s: error state in the language shown, and a kiosk never configured is left unconfigured', async (_, check, french, english) => {
     vi.mocked(testConnection).mockImplementation(check);
     const before = connection();
     const outcome = await runTest('https://wrong.example/api/v1', 'bad');
-    expect(outcome).toMatchObject({ state: 'error', errorText: message });
+    expect(outcome).toMatchObject({ state: 'error', errorText: french });
+    await changeLanguage('en');
+    expect(await runTest('https://wrong.example/api/v1', 'bad')).toMatchObject({ errorText: english });
+    await changeLanguage('fr');
     expect(connection()).toEqual(before);
     expect(JSON.parse(localStorage.getItem('kelvora-kiosk-config')!).state.isConfigured).toBe(false);
   });
@@ -54,7 +60,7 @@ describe('connection test', () => {
     const invoke = vi.fn(async () => null);
     window.kelvora = { invoke };
     useConfigStore.setState({ apiBaseUrl: 'https://good.example/api/v1', apiToken: 'good', isConfigured: true });
-    vi.mocked(testConnection).mockResolvedValue({ ok: false, reachable: true, status: 500, message: 'Erreur serveur (HTTP 500).' });
+    vi.mocked(testConnection).mockResolvedValue({ ok: false, reachable: true, status: 500 });
     await runTest('https://wrong.example/api/v1', 'bad');
     expect(connection()).toEqual({ apiBaseUrl: 'https://good.example/api/v1', apiToken: 'good', isConfigured: true });
     expect(invoke.mock.calls).toEqual([
@@ -89,7 +95,7 @@ describe('with the token field blank, the stored token', () => {
 
   it.each([
     ['accepted', { ok: true, reachable: true, status: 200 }, { state: 'success' }],
-    ['refused', { ok: false, reachable: true, status: 401, message: 'Jeton invalide ou expiré (HTTP 401).' }, { state: 'error', errorText: 'Jeton invalide ou expiré (HTTP 401).' }],
+    ['refused', { ok: false, reachable: true, status: 401 }, { state: 'error', errorText: 'Jeton invalide ou expiré (HTTP 401).' }],
   ] as const)('is tested against the stored address through the connection in force, unchanged (%s)', async (_case, check, outcome) => {
     vi.mocked(testConnection).mockImplementation(async () => {
       expect(connection()).toEqual(STORED);

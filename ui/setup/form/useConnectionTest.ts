@@ -8,6 +8,7 @@
 // goes through the client in force, which adds the stored token as it does to every request, so
 // the token is never read here. A URL that differs from the stored one is refused without any
 // request: the stored token is never sent to an address typed on this screen.
+import type { TFunction } from 'i18next';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { resetApiClient } from '../../core/api/client';
@@ -17,8 +18,13 @@ import { isStoredUrl } from './setupForm';
 
 export type ConnectionTestState = 'idle' | 'testing' | 'success' | 'error';
 
-const NO_CHECK_MESSAGE = 'Impossible de joindre le serveur.';
-const UNKNOWN_ERROR_MESSAGE = 'Erreur inconnue.';
+/** What a check that failed says, in the language shown. */
+function checkFailureText({ reachable, status }: ConnectionCheck, t: TFunction): string {
+  if (!reachable) return t('setup.testUnreachable');
+  if (status === 401 || status === 403) return t('setup.testTokenRefused', { status });
+  if (status !== undefined) return t('setup.testServerError', { status });
+  return t('setup.testNoAnswer');
+}
 
 async function restoreConnection(restore: () => Promise<void>): Promise<void> {
   try {
@@ -58,9 +64,9 @@ export function useConnectionTest() {
     try {
       outcome = await testConnection();
     } catch (error) {
-      return messageOf(error) || UNKNOWN_ERROR_MESSAGE;
+      return messageOf(error) || t('setup.testUnknownError');
     }
-    return outcome.ok ? null : outcome.message || NO_CHECK_MESSAGE;
+    return outcome.ok ? null : checkFailureText(outcome, t);
   }
 
   async function runWithStoredToken(apiBaseUrl: string): Promise<void> {
@@ -89,7 +95,7 @@ export function useConnectionTest() {
       resetApiClient();
       failure = await check();
     } catch (error) {
-      failure = messageOf(error) || UNKNOWN_ERROR_MESSAGE;
+      failure = messageOf(error) || t('setup.testUnknownError');
     }
     if (failure === null) {
       setState('success');

@@ -1,7 +1,8 @@
 // Printer detection for the setup screen: automatic whenever label printing is (or becomes) on,
 // and on demand through the refresh button.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { queryPrinters } from '../../core/bridge/commands';
+import { useTranslation } from 'react-i18next';
+import { queryPrinters, type PrinterQuery } from '../../core/bridge/commands';
 
 export interface PrinterDetection {
   printers: string[];
@@ -10,7 +11,16 @@ export interface PrinterDetection {
   refresh: () => void;
 }
 
+/** The line shown for a detection: the shell's failure, or outside the shell the browser-mode text. */
+function detectionFailure(result: PrinterQuery, browserModeText: string): string {
+  return result.browserMode ? browserModeText : (result.error ?? '');
+}
+
 export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
+  const { t } = useTranslation();
+  // Read when an answer comes, so the effects below need not run again for a new `t`.
+  const browserModeText = useRef('');
+  browserModeText.current = t('setup.printerBrowserMode');
   const [printers, setPrinters] = useState<string[]>([]);
   const [detecting, setDetecting] = useState(false);
   const [error, setError] = useState('');
@@ -31,7 +41,8 @@ export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
     void queryPrinters().then((result) => {
       if (!current) return;
       setPrinters(result.printers);
-      if (result.error) setError(result.error);
+      const failure = detectionFailure(result, browserModeText.current);
+      if (failure) setError(failure);
     });
     return () => {
       current = false;
@@ -44,7 +55,7 @@ export function usePrinterDetection(printEnabled: boolean): PrinterDetection {
     void queryPrinters().then((result) => {
       if (!mounted.current) return;
       setPrinters(result.printers);
-      setError(result.error ?? '');
+      setError(detectionFailure(result, browserModeText.current));
       setDetecting(false);
     });
   }, []);

@@ -8,13 +8,25 @@ export const SUPPORTED_VERSION = 1;
 
 export type ProvisioningErrorCode = 'invalid_qr' | 'invalid_json' | 'unsupported_version' | 'invalid_shape' | 'io_error';
 
+/**
+ * What a refused payload means to the person at the screen: a key of the translation tables and
+ * its values. A list of values is shown as a choice ("fr" or "en") in the language shown.
+ */
+export interface ProvisioningErrorText {
+  key: string;
+  values?: Record<string, string | number | readonly string[]>;
+}
+
 export class ProvisioningError extends Error {
   readonly code: ProvisioningErrorCode;
+  /** The message for the screen; the English `message` is what the console gets. */
+  readonly text?: ProvisioningErrorText;
 
-  constructor(message: string, code: ProvisioningErrorCode) {
+  constructor(message: string, code: ProvisioningErrorCode, text?: ProvisioningErrorText) {
     super(message);
     this.name = 'ProvisioningError';
     this.code = code;
+    this.text = text;
   }
 }
 
@@ -146,42 +158,49 @@ export function expandCompactPayload(value: unknown): unknown {
 // ---------------------------------------------------------------------------------------------
 // Validation
 
-function shapeError(message: string): ProvisioningError {
-  return new ProvisioningError(message, 'invalid_shape');
+function shapeError(message: string, key: string, values?: ProvisioningErrorText['values']): ProvisioningError {
+  return new ProvisioningError(message, 'invalid_shape', { key, values });
 }
 
-function requireOneOf(object: JsonObject, key: string, allowed: readonly unknown[], message: string) {
-  if (has(object, key) && !allowed.includes(object[key])) throw shapeError(message);
+function requireOneOf(object: JsonObject, key: string, allowed: readonly string[], message: string) {
+  if (has(object, key) && !allowed.includes(object[key] as string)) {
+    throw shapeError(message, 'setup.provisioning.errorOneOf', { key, allowed: allowed.map((value) => `"${value}"`) });
+  }
 }
 
 function requireBoolean(object: JsonObject, key: string) {
-  if (has(object, key) && typeof object[key] !== 'boolean') throw shapeError(`\`${key}\` must be a boolean`);
+  if (has(object, key) && typeof object[key] !== 'boolean') {
+    throw shapeError(`\`${key}\` must be a boolean`, 'setup.provisioning.errorBoolean', { key });
+  }
 }
 
 /** Checks a full-key payload; returns it unchanged or raises the first failing check. */
 export function validateProvisioningPayload(value: unknown): ProvisioningPayload {
-  if (!isObject(value)) throw shapeError('Payload must be a JSON object');
+  if (!isObject(value)) throw shapeError('Payload must be a JSON object', 'setup.provisioning.errorNotObject');
   const { version } = value;
-  if (typeof version !== 'number') throw shapeError('Missing numeric `version`');
+  if (typeof version !== 'number') throw shapeError('Missing numeric `version`', 'setup.provisioning.errorNoVersion');
   if (version !== SUPPORTED_VERSION) {
     throw new ProvisioningError(
       `Unsupported provisioning version ${version} (expected ${SUPPORTED_VERSION})`,
       'unsupported_version',
+      { key: 'setup.provisioning.errorVersion', values: { version, expected: SUPPORTED_VERSION } },
     );
   }
   if (typeof value.apiBaseUrl !== 'string' || !value.apiBaseUrl.startsWith('http')) {
-    throw shapeError('`apiBaseUrl` must be an http(s) URL');
+    throw shapeError('`apiBaseUrl` must be an http(s) URL', 'setup.provisioning.errorUrl');
   }
-  if (typeof value.apiToken !== 'string' || value.apiToken === '') throw shapeError('`apiToken` is required');
+  if (typeof value.apiToken !== 'string' || value.apiToken === '') {
+    throw shapeError('`apiToken` is required', 'setup.provisioning.errorToken');
+  }
   if (has(value, 'pin') && !(typeof value.pin === 'string' && /^[0-9]{0,8}$/.test(value.pin))) {
-    throw shapeError('`pin` must be a numeric string');
+    throw shapeError('`pin` must be a numeric string', 'setup.provisioning.errorPin');
   }
   requireOneOf(value, 'language', ['fr', 'en'], '`language` must be "fr" or "en"');
   requireOneOf(value, 'theme', ['light', 'dark', 'system'], '`theme` must be "light", "dark", or "system"');
   if (has(value, 'autoLogoutMinutes')) {
     const minutes = value.autoLogoutMinutes;
     if (typeof minutes !== 'number' || Number.isNaN(minutes) || minutes < 0) {
-      throw shapeError('`autoLogoutMinutes` must be a non-negative number');
+      throw shapeError('`autoLogoutMinutes` must be a non-negative number', 'setup.provisioning.errorAutoLogout');
     }
   }
   requireBoolean(value, 'scannerEnabled');
@@ -194,17 +213,21 @@ export function validateProvisioningPayload(value: unknown): ProvisioningPayload
     '`initialRentalStatus` must be "in_treatment" or "ongoing"',
   );
   if (has(value, 'searchSynonyms') && typeof value.searchSynonyms !== 'string') {
-    throw shapeError('`searchSynonyms` must be a string');
+    throw shapeError('`searchSynonyms` must be a string', 'setup.provisioning.errorText', { key: 'searchSynonyms' });
   }
   if (has(value, 'printer') && !(isObject(value.printer) && typeof value.printer.name === 'string')) {
-    throw shapeError('`printer.name` must be a string');
+    throw shapeError('`printer.name` must be a string', 'setup.provisioning.errorText', { key: 'printer.name' });
   }
   if (has(value, 'screens')) {
     const screens = value.screens;
-    if (!isObject(screens)) throw shapeError('`screens` must be an object');
+    if (!isObject(screens)) throw shapeError('`screens` must be an object', 'setup.provisioning.errorScreens');
     for (const [name, shown] of Object.entries(screens)) {
-      if (!(SCREEN_KEYS as readonly string[]).includes(name)) throw shapeError(`Unknown screen key "${name}"`);
-      if (shown !== undefined && typeof shown !== 'boolean') throw shapeError(`\`screens.${name}\` must be a boolean`);
+      if (!(SCREEN_KEYS as readonly string[]).includes(name)) {
+        throw shapeError(`Unknown screen key "${name}"`, 'setup.provisioning.errorUnknownScreen', { name });
+      }
+      if (shown !== undefined && typeof shown !== 'boolean') {
+        throw shapeError(`\`screens.${name}\` must be a boolean`, 'setup.provisioning.errorBoolean', { key: `screens.${name}` });
+      }
     }
   }
   return value as unknown as ProvisioningPayload;
@@ -213,11 +236,12 @@ export function validateProvisioningPayload(value: unknown): ProvisioningPayload
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
-function parseJson(text: string, prefix: string): unknown {
+function parseJson(text: string, prefix: string, textKey: string): unknown {
   try {
     return JSON.parse(text) as unknown;
   } catch (error) {
-    throw new ProvisioningError(prefix + errorMessage(error), 'invalid_json');
+    // The parser's own words (English, with a position) go to the console only.
+    throw new ProvisioningError(prefix + errorMessage(error), 'invalid_json', { key: textKey });
   }
 }
 
@@ -229,7 +253,9 @@ function decodeBase64Text(encoded: string): string {
   try {
     binary = atob(base64);
   } catch (error) {
-    throw new ProvisioningError(`Invalid base64 payload: ${errorMessage(error)}`, 'invalid_qr');
+    throw new ProvisioningError(`Invalid base64 payload: ${errorMessage(error)}`, 'invalid_qr', {
+      key: 'setup.provisioning.errorBase64',
+    });
   }
   const bytes = Uint8Array.from(binary, (char) => char.charCodeAt(0));
   return new TextDecoder('utf-8').decode(bytes);
@@ -241,22 +267,34 @@ function decodeBase64Text(encoded: string): string {
  */
 export function parseProvisioningPayload(text: string): ProvisioningPayload {
   const trimmed = text.trim();
-  if (trimmed === '') throw new ProvisioningError('Empty payload', 'invalid_qr');
+  if (trimmed === '') throw new ProvisioningError('Empty payload', 'invalid_qr', { key: 'setup.provisioning.errorEmpty' });
 
   if (trimmed.startsWith('{')) {
-    return validateProvisioningPayload(expandCompactPayload(parseJson(trimmed, 'Invalid JSON: ')));
+    return validateProvisioningPayload(expandCompactPayload(parseJson(trimmed, 'Invalid JSON: ', 'setup.provisioning.errorJson')));
   }
   if (!trimmed.startsWith(PAYLOAD_PREFIX)) {
-    throw new ProvisioningError(`Expected payload to start with "${PAYLOAD_PREFIX}"`, 'invalid_qr');
+    throw new ProvisioningError(`Expected payload to start with "${PAYLOAD_PREFIX}"`, 'invalid_qr', {
+      key: 'setup.provisioning.errorPrefix',
+      values: { prefix: PAYLOAD_PREFIX },
+    });
   }
   const rest = trimmed.slice(PAYLOAD_PREFIX.length);
   const separator = rest.indexOf(':');
-  if (separator < 0) throw new ProvisioningError('Malformed QR: missing version separator', 'invalid_qr');
+  if (separator < 0) {
+    throw new ProvisioningError('Malformed QR: missing version separator', 'invalid_qr', {
+      key: 'setup.provisioning.errorQrSeparator',
+    });
+  }
 
   const versionText = rest.slice(0, separator);
   if (Number(versionText) !== SUPPORTED_VERSION) {
-    throw new ProvisioningError(`Unsupported QR version ${versionText}`, 'unsupported_version');
+    throw new ProvisioningError(`Unsupported QR version ${versionText}`, 'unsupported_version', {
+      key: 'setup.provisioning.errorQrVersion',
+      values: { version: versionText },
+    });
   }
   const json = decodeBase64Text(rest.slice(separator + 1));
-  return validateProvisioningPayload(expandCompactPayload(parseJson(json, 'Invalid JSON in QR: ')));
+  return validateProvisioningPayload(
+    expandCompactPayload(parseJson(json, 'Invalid JSON in QR: ', 'setup.provisioning.errorJsonInQr')),
+  );
 }

@@ -22,7 +22,7 @@ export function ConfirmPayloadDialog({ payload, onConfirm, onCancel }: ConfirmPa
         <>
           <ul className="mt-4 space-y-1 break-all">
             <li>{t('setup.provisioning.confirmUrl', { url: payload.apiBaseUrl })}</li>
-            <li>{t('setup.provisioning.confirmToken', { token: maskToken(payload.apiToken) })}</li>
+            <li>{t('setup.provisioning.confirmToken', { token: maskToken(payload.apiToken, t) })}</li>
             {payload.pin ? <li>{t('setup.provisioning.confirmPin')}</li> : null}
             {payload.kioskOnLaunch === true ? <li>{t('setup.provisioning.confirmKiosk')}</li> : null}
           </ul>

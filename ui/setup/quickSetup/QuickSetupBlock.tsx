@@ -3,6 +3,8 @@
 import { CheckCircle2, QrCode, XCircle } from 'lucide-react';
 import { useId, useState, type DragEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { failureText } from '../../core/bridge/commands';
+import { ProvisioningError } from '../provisioning/payload';
 import type { QuickSetup } from './useQuickSetup';
 
 export function QuickSetupBlock({ quick }: { quick: QuickSetup }) {
@@ -31,7 +33,11 @@ export function QuickSetupBlock({ quick }: { quick: QuickSetup }) {
       text = await file.text();
     } catch (error) {
       // A dropped folder, or a file that went away or cannot be read.
-      quick.refuse(error);
+      quick.refuse(
+        new ProvisioningError(`Dropped file unreadable: ${failureText(error)}`, 'io_error', {
+          key: 'setup.provisioning.errorUnreadable',
+        }),
+      );
       return;
     }
     quick.submit(text.trim(), 'drop');
@@ -76,7 +82,7 @@ export function QuickSetupBlock({ quick }: { quick: QuickSetup }) {
       </button>
       {dragOver && (
         <div className="pointer-events-none absolute inset-0 flex items-center justify-center rounded-lg bg-background/90 text-lg font-semibold">
-          {t('setup.provisioning.dropHere', { defaultValue: 'Drop provisioning.json here' })}
+          {t('setup.provisioning.dropHere')}
         </div>
       )}
     </section>

@@ -6,6 +6,7 @@ import { toast } from 'sonner';
 import { failureText } from '../../core/bridge/commands';
 import { applyProvisioningPayload, type PayloadSource } from '../provisioning/apply';
 import { parseProvisioningPayload, type ProvisioningPayload } from '../provisioning/payload';
+import { refusalText } from './refusalText';
 
 export type QuickSetupStatus = 'idle' | 'success' | 'error';
 
@@ -23,14 +24,15 @@ export interface QuickSetup {
 }
 
 export function useQuickSetup(onApplied: (payload: ProvisioningPayload) => void): QuickSetup {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const [text, setText] = useState('');
   const [status, setStatus] = useState<QuickSetupStatus>('idle');
   const [pending, setPending] = useState<{ payload: ProvisioningPayload; source: PayloadSource } | null>(null);
 
   function refuse(error: unknown) {
     setStatus('error');
-    toast.error(t('setup.provisioning.invalid', { reason: failureText(error) }));
+    console.warn('[provisioning] payload refused:', failureText(error));
+    toast.error(t('setup.provisioning.invalid', { reason: refusalText(error, t, i18n.language) }));
   }
 
   function submit(raw: string, source: PayloadSource) {

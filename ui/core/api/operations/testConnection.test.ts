@@ -16,10 +16,10 @@ afterEach(() => {
 
 it.each<[string, FakeReply, object]>([
   ['answered', jsonReply(200, { data: [] }), { ok: true, reachable: true, status: 200 }],
-  ['token refused (401)', jsonReply(401, {}), { ok: false, reachable: true, status: 401, message: 'Jeton invalide ou expiré (HTTP 401).' }],
-  ['token refused (403)', jsonReply(403, {}), { ok: false, reachable: true, status: 403, message: 'Jeton invalide ou expiré (HTTP 403).' }],
-  ['server error', { status: 500, body: 'oops' }, { ok: false, reachable: true, status: 500, message: 'Erreur serveur (HTTP 500).' }],
-  ['no answer', { fail: 'dns error' }, { ok: false, reachable: false, message: "Serveur injoignable — vérifiez l'URL et votre connexion." }],
+  ['token refused (401)', jsonReply(401, {}), { ok: false, reachable: true, status: 401 }],
+  ['token refused (403)', jsonReply(403, {}), { ok: false, reachable: true, status: 403 }],
+  ['server error', { status: 500, body: 'oops' }, { ok: false, reachable: true, status: 500 }],
+  ['no answer', { fail: 'dns error' }, { ok: false, reachable: false }],
 ])('%s', async (_case, reply, expected) => {
   const reload = vi.spyOn(pageReload, 'at').mockImplementation(() => undefined);
   const shell = installFakeShell(() => reply);

@@ -5,13 +5,13 @@ export interface ConnectionCheck {
   ok: boolean;
   /** The server answered at all, whatever the status. */
   reachable: boolean;
+  /** The status of the server's answer, when there was one. */
   status?: number;
-  message?: string;
 }
 
 /**
- * Reads one renter with a short time-out. Never fails. The messages are French in both
- * interface languages.
+ * Reads one renter with a short time-out. Never fails; the caller words the outcome in the
+ * language it shows.
  */
 export async function testConnection(): Promise<ConnectionCheck> {
   try {
@@ -19,13 +19,7 @@ export async function testConnection(): Promise<ConnectionCheck> {
     return { ok: true, reachable: true, status };
   } catch (error) {
     const status = axios.isAxiosError(error) ? error.response?.status : undefined;
-    if (status === undefined) {
-      return { ok: false, reachable: false, message: "Serveur injoignable — vérifiez l'URL et votre connexion." };
-    }
-    const message =
-      status === 401 || status === 403
-        ? `Jeton invalide ou expiré (HTTP ${status}).`
-        : `Erreur serveur (HTTP ${status}).`;
-    return { ok: false, reachable: true, status, message };
+    if (status === undefined) return { ok: false, reachable: false };
+    return { ok: false, reachable: true, status };
   }
 }
