@@ -20,13 +20,19 @@ const tables = Object.fromEntries(
 
 /**
  * A translator over the locale tables, as the UI writes texts: "a.b" looked up with {{name}}
- * placeholders filled in; with a `count`, the "_other" form when the count is not 1 and it exists.
+ * placeholders filled in; with a `count`, the counted form i18next picks when the table has one
+ * ("_zero" for none, else the language's plural category, "many" read as "_other"), the bare
+ * text otherwise.
  */
 export function textsOf(language) {
   const lookUp = (key) => key.split('.').reduce((node, part) => node?.[part], tables[language]);
+  const category = new Intl.PluralRules(language);
+  const counted = (key, count) => {
+    const form = category.select(count);
+    return (count === 0 ? lookUp(`${key}_zero`) : undefined) ?? lookUp(`${key}_${form}`) ?? (form === 'many' ? lookUp(`${key}_other`) : undefined);
+  };
   return (key, values = {}) => {
-    const plural = 'count' in values && values.count !== 1 ? lookUp(`${key}_other`) : undefined;
-    const text = plural ?? lookUp(key);
+    const text = ('count' in values ? counted(key, values.count) : undefined) ?? lookUp(key);
     if (typeof text !== 'string') throw new Error(`no text "${key}" in ${language}.json`);
     return text.replace(/\{\{\s*(\w+)\s*\}\}/g, (_, name) => String(values[name]));
   };
