@@ -56,9 +56,12 @@ function CartLineCard({ line, onUpdateQuantity, onRemove }: CartLineCardProps) {
   const { item_id: itemId, item_variant_id: variantId, name } = line;
   return (
     <li className="relative rounded-md border border-border bg-background p-2 pr-12">
-      {/* A long name takes the line, and the badge goes under it. */}
+      {/* A long name takes the line, and the badge goes under it. Its title holds the name alone,
+          which is how a line tells its tool apart from the badge's words. */}
       <div className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-1">
-        <span className="min-w-0 font-semibold break-words">{name}</span>
+        <span className="min-w-0 font-semibold break-words" title={name}>
+          {name}
+        </span>
         <KindBadge consumable={line.is_consumable} />
       </div>
       {line.serial_number && <p className="text-xs text-muted-foreground">SN: {line.serial_number}</p>}
