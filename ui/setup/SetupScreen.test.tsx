@@ -23,13 +23,15 @@ function scan(code: string) {
   act(() => onScan(code));
 }
 
-function showSetup() {
+/** Shows the setup screen, reached from the cockpit when `fromCockpit` (a step back leads there). */
+function showSetup({ fromCockpit = false } = {}) {
   const router = createMemoryRouter(
     [
       { path: '/setup', element: <><SetupScreen /><Toaster /></> },
       { path: '/', element: <p>forwarded</p> },
+      { path: '/cockpit', element: <p>cockpit</p> },
     ],
-    { initialEntries: ['/setup'] },
+    fromCockpit ? { initialEntries: ['/cockpit', '/setup'], initialIndex: 1 } : { initialEntries: ['/setup'] },
   );
   render(
     <ScannerPortProvider value={scannerPort}>
@@ -135,19 +137,7 @@ describe('quick setup from a dropped file', () => {
 
 describe('saving', () => {
   it('leaves the settings in place of them, so a step back does not reopen them', async () => {
-    const router = createMemoryRouter(
-      [
-        { path: '/setup', element: <SetupScreen /> },
-        { path: '/', element: <p>forwarded</p> },
-        { path: '/cockpit', element: <p>cockpit</p> },
-      ],
-      { initialEntries: ['/cockpit', '/setup'], initialIndex: 1 },
-    );
-    render(
-    <ScannerPortProvider value={scannerPort}>
-      <RouterProvider router={router} />
-    </ScannerPortProvider>,
-  );
+    const router = showSetup({ fromCockpit: true });
     await userEvent.type(field("Jeton d'API (Bearer Token)"), 'tok-1');
     await userEvent.click(screen.getByRole('button', { name: 'Enregistrer et lancer' }));
     expect(await screen.findByText('forwarded')).toBeInTheDocument();
@@ -335,19 +325,7 @@ describe('language, kiosk mode and the way back', () => {
 
   it('Back leaves for "/" without saving anything, in place of the settings', async () => {
     configured();
-    const router = createMemoryRouter(
-      [
-        { path: '/setup', element: <SetupScreen /> },
-        { path: '/', element: <p>forwarded</p> },
-        { path: '/cockpit', element: <p>cockpit</p> },
-      ],
-      { initialEntries: ['/cockpit', '/setup'], initialIndex: 1 },
-    );
-    render(
-      <ScannerPortProvider value={scannerPort}>
-        <RouterProvider router={router} />
-      </ScannerPortProvider>,
-    );
+    const router = showSetup({ fromCockpit: true });
     await userEvent.clear(field("URL de l'API"));
     await userEvent.type(field("URL de l'API"), 'https://elsewhere.example/api/v1');
     await userEvent.click(screen.getByRole('button', { name: 'English' }));

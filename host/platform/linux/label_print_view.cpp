@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "navigation_decision.h"
+
 namespace kelvora::platform {
 namespace {
 
@@ -125,25 +127,8 @@ void LabelPrintView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
 gboolean LabelPrintView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer self_ptr) {
   auto* self = static_cast<LabelPrintView*>(self_ptr);
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      // The page it was given, and nowhere else.
-      if (uri != nullptr && self->page_uri_ == uri) {
-        webkit_policy_decision_use(decision);
-      } else {
-        webkit_policy_decision_ignore(decision);
-      }
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  // The page it was given, and nowhere else.
+  return decide_navigation(decision, type, [self](std::string_view uri) { return uri == self->page_uri_; });
 }
 
 void LabelPrintView::start_printing() {

@@ -11,6 +11,7 @@
 #include "core/app_identity.h"
 #include "core/crash_recorder.h"
 #include "core/navigation_policy.h"
+#include "navigation_decision.h"
 
 namespace kelvora::platform {
 namespace {
@@ -155,24 +156,7 @@ void MainWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {
-  switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action =
-          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      if (uri != nullptr && may_navigate(uri)) {
-        webkit_policy_decision_use(decision);
-      } else {
-        webkit_policy_decision_ignore(decision);
-      }
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  return decide_navigation(decision, type, [](std::string_view uri) { return may_navigate(uri); });
 }
 
 GtkWidget* MainWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
