@@ -133,17 +133,80 @@ describe('PNG label at 300 dpi', () => {
 
 describe('HTML label', () => {
   const mmToCssPx = (mm) => (mm * 96) / 25.4;
+  const ZOE = 'Zoé Müller-Lefèvre de la Grande-Fontaine';
+
+  /**
+   * Page side: how the name of each `.label` shows: its text, the lines it takes, and whether
+   * every line lies whole inside the name's box, the label and whatever clips between them.
+   */
+  function nameFacts() {
+    // A glyph's box may stand a pixel beyond its line's.
+    const inside = (inner, outer) =>
+      inner.left >= outer.left - 1.5 && inner.right <= outer.right + 1.5 && inner.top >= outer.top - 1.5 && inner.bottom <= outer.bottom + 1.5;
+    return Array.from(document.querySelectorAll('.label'), (label) => {
+      const name = label.querySelector('.name');
+      const rects = [];
+      const walker = document.createTreeWalker(name, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        rects.push(...Array.from(range.getClientRects()).filter((r) => r.width > 0));
+      }
+      const boxes = [name.getBoundingClientRect(), label.getBoundingClientRect()];
+      for (let up = name.parentElement; up && up !== label; up = up.parentElement) {
+        if (getComputedStyle(up).overflow !== 'visible') boxes.push(up.getBoundingClientRect());
+      }
+      const below = ['.code', '.brand'].map((s) => label.querySelector(s)?.getBoundingClientRect()).filter(Boolean);
+      const bottom = Math.max(...rects.map((r) => r.bottom));
+      return {
+        text: name.textContent,
+        lines: new Set(rects.map((r) => Math.round(r.top))).size,
+        whole: rects.every((r) => boxes.every((box) => inside(r, box))),
+        clearOfTheRest: below.every((box) => box.top >= bottom - 0.5 || box.left >= Math.max(...rects.map((r) => r.right))),
+      };
+    });
+  }
+
+  for (const [widthMm, heightMm] of [
+    [50, 50],
+    [62, 100],
+  ]) {
+    test(`a ${widthMm} × ${heightMm} mm column label shows a long name whole on two lines`, async () => {
+      const labelPage = await browser.newPage();
+      try {
+        await labelPage.goto(server.origin + BLANK_PATH);
+        await labelPage.addScriptTag({ path: path.join(dir, 'dist', 'labels.js') });
+        await labelPage.evaluate(
+          async ({ uuid, names, widthMm, heightMm }) => {
+            const { buildLabelHtml, makeQrDataUrl } = window.KelvoraLabels;
+            const qrDataUrl = await makeQrDataUrl(`QXV:1:c:${uuid}`);
+            document.body.innerHTML = names
+              .map((name) => buildLabelHtml({ qrDataUrl, name, code: 'QXV-0004', widthMm, heightMm, labelType: 'renter' }))
+              .join('\n');
+            await Promise.all(Array.from(document.images, (img) => img.decode()));
+          },
+          { uuid: UUID, names: ['Talkie', ZOE], widthMm, heightMm },
+        );
+        assert.deepEqual(await labelPage.evaluate(nameFacts), [
+          { text: 'Talkie', lines: 1, whole: true, clearOfTheRest: true },
+          { text: ZOE, lines: 2, whole: true, clearOfTheRest: true },
+        ]);
+      } finally {
+        await labelPage.close();
+      }
+    });
+  }
 
   test('lays out at the label size and prints one page per label', async () => {
     const labelPage = await browser.newPage();
     try {
       await labelPage.goto(server.origin + BLANK_PATH);
       await labelPage.addScriptTag({ path: path.join(dir, 'dist', 'labels.js') });
-      const boxes = await labelPage.evaluate(async (uuid) => {
+      const boxes = await labelPage.evaluate(async ({ uuid, zoe }) => {
         const { buildLabelHtml, makeQrDataUrl } = window.KelvoraLabels;
         const qrDataUrl = await makeQrDataUrl(`QXV:1:v:${uuid}`);
         const long = 'Groupe électrogène Honda EU22i avec rallonge de vingt-cinq mètres et enrouleur';
-        const labels = ['Perceuse', long, '<b>Scie</b>'].map((name) =>
+        const labels = ['Perceuse', long, '<b>Scie</b>', zoe].map((name) =>
           buildLabelHtml({ qrDataUrl, name, code: 'PERC-004', widthMm: 90, heightMm: 29, labelType: 'variant' }),
         );
         document.body.innerHTML = labels.join('\n');
@@ -161,9 +224,10 @@ describe('HTML label', () => {
           nameText: label.querySelector('.name').textContent,
           badge: label.querySelector('.type-badge').innerText,
         }));
-      }, UUID);
+      }, { uuid: UUID, zoe: ZOE });
+      const names = await labelPage.evaluate(nameFacts);
 
-      assert.equal(boxes.length, 3);
+      assert.equal(boxes.length, 4);
       for (const b of boxes) {
         assert.ok(Math.abs(b.label.width - mmToCssPx(90)) < 0.5, `label width ${b.label.width}`);
         assert.ok(Math.abs(b.label.height - mmToCssPx(29)) < 0.5, `label height ${b.label.height}`);
@@ -176,10 +240,16 @@ describe('HTML label', () => {
       assert.ok(boxes[1].name.height > 1.5 * boxes[1].nameLineHeight);
       assert.ok(boxes[0].name.height < 1.5 * boxes[0].nameLineHeight);
       assert.equal(boxes[2].nameText, '<b>Scie</b>');
+      // Every name shows whole in what it keeps: a long one on two lines, one too long for them
+      // cut with "…" at the end of the second.
+      for (const shown of names) assert.deepEqual([shown.whole, shown.clearOfTheRest], [true, true], `${shown.text} is cut`);
+      assert.deepEqual(names[3], { text: ZOE, lines: 2, whole: true, clearOfTheRest: true });
+      assert.match(names[1].text, /…$/);
+      assert.equal(names[1].lines, 2);
 
       const pdf = (await labelPage.pdf({ preferCSSPageSize: true, printBackground: true })).toString('latin1');
       const pages = [...pdf.matchAll(/\/Type\s*\/Page[^s]/g)];
-      assert.equal(pages.length, 3);
+      assert.equal(pages.length, 4);
       const [, w, h] = /\/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\]/.exec(pdf);
       assert.ok(Math.abs(Number(w) - (90 * 72) / 25.4) < 1, `page width ${w} pt`);
       assert.ok(Math.abs(Number(h) - (29 * 72) / 25.4) < 1, `page height ${h} pt`);

@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { drawLabel, pngLayout, type LabelCanvasContext } from './renderLabelPng';
 
-/** A canvas context that records what is drawn; a text is 10 pixels per character wide. */
-function recordingContext() {
+/**
+ * A canvas context that records what is drawn; a character is 10 pixels wide, or as wide as
+ * `perChar` says for the pixel size of the current font.
+ */
+function recordingContext(perChar: (px: number) => number = () => 10) {
   const calls: unknown[][] = [];
   const ctx = {
     fillStyle: '',
@@ -19,7 +22,9 @@ function recordingContext() {
     drawImage(_image: unknown, ...args: number[]) {
       calls.push(['drawImage', this.imageSmoothingEnabled, ...args]);
     },
-    measureText: (text: string) => ({ width: Array.from(text).length * 10 }) as TextMetrics,
+    measureText(text: string) {
+      return { width: Array.from(text).length * perChar(Number(/(\d+)px/.exec(this.font)?.[1])) } as TextMetrics;
+    },
   };
   return { ctx: ctx as unknown as LabelCanvasContext, calls };
 }
@@ -45,13 +50,11 @@ describe('drawLabel', () => {
     expect(ctx.imageSmoothingEnabled).toBe(true);
   });
 
-  it('cuts a landscape name that is wider than the text column', () => {
+  it('cuts a landscape name that is wider than two lines of the text column', () => {
     const { ctx, calls } = recordingContext();
-    const name = 'x'.repeat(80); // 800 px against a 650 px column
+    const name = 'x'.repeat(200); // 2000 px against two lines of a 650 px column, whatever the size
     drawLabel(ctx, image, pngLayout(90, 29, false), { name, code: '' });
-    const drawn = texts(calls)[1][1] as string;
-    expect(drawn).toBe(`${'x'.repeat(64)}…`);
-    expect(texts(calls).map((c) => c[1])).toEqual(['📦 ARTICLE', drawn, 'KELVORA']);
+    expect(texts(calls).map((c) => c[1])).toEqual(['📦 ARTICLE', 'x'.repeat(65), `${'x'.repeat(64)}…`, 'KELVORA']);
   });
 
   it('draws a column label left-aligned with squeezed texts and a renter brand', () => {
@@ -64,5 +67,38 @@ describe('drawLabel', () => {
       ['TK-12', 24, 397, 543, 'left'],
       ['👤 KELVORA', 567, 538, undefined, 'right'],
     ]);
+  });
+});
+
+describe('drawLabel with a long name', () => {
+  // Characters a little over half as wide as the font is high, as in the labels' bold sans-serif.
+  const perChar = (px: number) => px * 0.55;
+  const ZOE = 'Zoé Müller-Lefèvre de la Grande-Fontaine';
+
+  it.each([
+    // label, name, code, lines drawn
+    ['90 × 29', 'Perceuse', 'PERC-004', ['Perceuse']],
+    ['90 × 29', ZOE, '', ['Zoé Müller-Lefèvre', 'de la Grande-Fontaine']],
+    ['90 × 29', ZOE, 'QXV-0004', ['Zoé Müller-Lefèvre', 'de la Grande-Fontaine']],
+    ['50 × 50', ZOE, 'QXV-0004', ['Zoé Müller-Lefèvre', 'de la Grande-Fontaine']],
+    ['62 × 100', 'Rallonge électrique enrouleur 25 m IP44', 'ITM-RAL-005', ['Rallonge électrique', 'enrouleur 25 m IP44']],
+  ])('a %s label shows %j whole (code %j)', (size, name, code, lines) => {
+    const [widthMm, heightMm] = size.split(' × ').map(Number);
+    const layout = pngLayout(widthMm, heightMm, code !== '');
+    const { ctx, calls } = recordingContext(perChar);
+    drawLabel(ctx, image, layout, { name, code, labelType: 'renter' });
+
+    const nameCalls = texts(calls).filter((c) => c[6] === '#000000');
+    expect(nameCalls.map((c) => c[1])).toEqual(lines);
+    const px = Number(/(\d+)px/.exec(nameCalls[0][5] as string)![1]);
+    expect(px).toBeLessThanOrEqual(layout.name.px);
+    for (const [, text] of nameCalls) expect(Array.from(text as string).length * perChar(px)).toBeLessThanOrEqual(layout.text.width);
+    // Each line under the one before, the code under the last, all of it above the brand line.
+    const tops = nameCalls.map((c) => c[3] as number);
+    for (let i = 1; i < tops.length; i++) expect(tops[i]).toBeGreaterThanOrEqual(tops[i - 1] + px);
+    const codeCall = texts(calls).find((c) => c[6] === '#222222');
+    const bottom = codeCall ? (codeCall[3] as number) + layout.code!.px : tops.at(-1)! + px;
+    if (codeCall) expect(codeCall[3]).toBeGreaterThanOrEqual(tops.at(-1)! + px);
+    expect(bottom).toBeLessThanOrEqual(layout.brand.y);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayCode, escapeHtml, isUuid, labelSizes } from './labelLayout';
+import { displayCode, escapeHtml, fitName, isUuid, labelSizes, nameFloorPt, type NameRoom } from './labelLayout';
 import { fitWithEllipsis, pngLayout } from './renderLabelPng';
 import { scanCodeFor } from '../labelTarget';
 
@@ -113,5 +113,37 @@ describe('300 dpi geometry', () => {
     expect(fitWithEllipsis('Perceuse', 5, measure)).toBe('P…');
     // An astral character is cut whole, never split in half.
     expect(fitWithEllipsis('ab📦cd', 40, measure)).toBe('ab📦…');
+  });
+});
+
+describe('a name set in its room', () => {
+  // One unit per character and per size step: "abc" at size 10 is 30 wide.
+  const measure = (text: string, size: number) => Array.from(text).length * size;
+  const room = (width: number, lines: number, size = 10, minSize = 6): NameRoom => ({ width, linesAt: () => lines, size, minSize, step: 1 });
+
+  it.each<[string, string, NameRoom, { size: number; lines: string[] }]>([
+    ['one line when it fits', 'Perceuse', room(100, 2), { size: 10, lines: ['Perceuse'] }],
+    ['two lines at the usual size, the longer as short as can be', 'Zoé Müller-Lefèvre de la Grande-Fontaine', room(220, 2), { size: 10, lines: ['Zoé Müller-Lefèvre', 'de la Grande-Fontaine'] }],
+    ['a smaller size when two lines at the usual one are too narrow', 'Zoé Müller-Lefèvre de la Grande-Fontaine', room(170, 2), { size: 8, lines: ['Zoé Müller-Lefèvre', 'de la Grande-Fontaine'] }],
+    ['a break after a hyphen when it balances the lines best', 'Zoé Müller-Lefèvre', room(120, 2), { size: 10, lines: ['Zoé Müller-', 'Lefèvre'] }],
+    ['a smaller size on one line where a second line has no room', 'Perceuse Bosch', room(100, 1), { size: 7, lines: ['Perceuse Bosch'] }],
+    ['first line whole and "…" where a third line would start', 'Groupe électrogène Honda EU22i avec rallonge', room(120, 2), { size: 6, lines: ['Groupe électrogène', 'Honda EU22i avec ra…'] }],
+    ['a word longer than a line cut between its characters', 'Rallongeélectriqueenrouleur', room(60, 2), { size: 6, lines: ['Rallongeél', 'ectriquee…'] }],
+    ['one line with "…" where only one line has room', 'Perceuse Bosch GSR', room(60, 1), { size: 6, lines: ['Perceuse …'] }],
+  ])('%s', (_case, name, where, expected) => {
+    expect(fitName(name, where, measure)).toMatchObject(expected);
+  });
+
+  it('says whether a space stood where the name was broken', () => {
+    expect(fitName('Zoé Müller-Lefèvre de la Grande-Fontaine', room(220, 2), measure).spaced).toBe(true);
+    expect(fitName('Zoé Müller-Lefèvre', room(120, 2), measure).spaced).toBe(false);
+  });
+
+  it.each([
+    [18.85, 8.4825],
+    [12, 8],
+    [7, 7],
+  ])('a name of %d pt shrinks to %d pt at the most', (namePt, floor) => {
+    expect(nameFloorPt(namePt)).toBeCloseTo(floor, 6);
   });
 });

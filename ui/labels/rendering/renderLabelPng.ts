@@ -4,15 +4,20 @@
 import {
   CODE_FONTS,
   NAME_FONTS,
+  NAME_LINE_HEIGHT,
   brandText,
+  fitName,
   labelSizes,
+  nameFloorPt,
   typeBadge,
+  type FittedName,
   type LabelInput,
   type LabelType,
 } from './labelLayout';
 
+export { ELLIPSIS, fitWithEllipsis } from './labelLayout';
+
 export const DPI = 300;
-export const ELLIPSIS = '\u2026';
 
 /** Millimetres to device pixels at 300 dpi. */
 export const mmToPx = (mm: number) => Math.round((mm / 25.4) * DPI);
@@ -45,7 +50,20 @@ export interface PngLayout {
   code: TextLine | null;
   /** The brand line is right-aligned: `x` is where it ends. */
   brand: TextLine;
+  /** The space between two texts of the block. */
+  gap: number;
+  /**
+   * Where the block of texts may lie: a landscape block is centred in the label, and moved up
+   * when it would come down onto the brand line; a column's texts start under the QR.
+   */
+  block: { top: number; bottom: number };
+  /** The smallest size a long name shrinks to, and the height its lines may take. */
+  nameRoom: { minPx: number; height: number };
 }
+
+/** The distance from one line of a name to the next. */
+export const lineAdvance = (px: number) => Math.round(px * NAME_LINE_HEIGHT);
+const nameHeight = (lines: number, px: number) => px + (lines - 1) * lineAdvance(px);
 
 export function pngLayout(widthMm: number, heightMm: number, hasCode: boolean): PngLayout {
   const sizes = labelSizes(widthMm, heightMm);
@@ -53,6 +71,7 @@ export function pngLayout(widthMm: number, heightMm: number, hasCode: boolean): 
   const height = mmToPx(heightMm);
   const q = mmToPx(sizes.qrMm);
   const namePx = ptToPx(sizes.namePt);
+  const minNamePx = ptToPx(nameFloorPt(sizes.namePt));
   const codePx = ptToPx(sizes.codePt);
   const brandPx = ptToPx(sizes.brandPt);
 
@@ -67,6 +86,8 @@ export function pngLayout(widthMm: number, heightMm: number, hasCode: boolean): 
     const blockHeight = badgePx + l + namePx + (hasCode ? l + codePx : 0);
     const top = Math.round((height - blockHeight) / 2);
     const nameY = top + badgePx + l;
+    const brand = { x: width - p, y: height - brandPx - b, px: brandPx };
+    const block = { top: b, bottom: brand.y - l };
     return {
       landscape: true,
       width,
@@ -77,13 +98,18 @@ export function pngLayout(widthMm: number, heightMm: number, hasCode: boolean): 
       badge: { x: textX, y: top, px: badgePx },
       name: { x: textX, y: nameY, px: namePx },
       code: hasCode ? { x: textX, y: nameY + namePx + l, px: codePx } : null,
-      brand: { x: width - p, y: height - brandPx - b, px: brandPx },
+      brand,
+      gap: l,
+      block,
+      nameRoom: { minPx: minNamePx, height: block.bottom - block.top - badgePx - l - (hasCode ? l + codePx : 0) },
     };
   }
 
   const m = mmToPx(2);
   const g = mmToPx(1);
   const nameY = m + q + g;
+  const brand = { x: width - m, y: height - brandPx - m, px: brandPx };
+  const block = { top: nameY, bottom: brand.y - g };
   return {
     landscape: false,
     width,
@@ -94,16 +120,61 @@ export function pngLayout(widthMm: number, heightMm: number, hasCode: boolean): 
     badge: null,
     name: { x: m, y: nameY, px: namePx },
     code: hasCode ? { x: m, y: nameY + namePx + g, px: codePx } : null,
-    brand: { x: width - m, y: height - brandPx - m, px: brandPx },
+    brand,
+    gap: g,
+    block,
+    nameRoom: { minPx: minNamePx, height: block.bottom - block.top - (hasCode ? g + codePx : 0) },
   };
 }
 
-/** `text` cut at its end, with "…", until it fits `maxWidth` (or one character is left). */
-export function fitWithEllipsis(text: string, maxWidth: number, measure: (text: string) => number): string {
-  if (measure(text) <= maxWidth) return text;
-  const chars = Array.from(text);
-  while (chars.length > 1 && measure(chars.join('') + ELLIPSIS) > maxWidth) chars.pop();
-  return chars.join('') + ELLIPSIS;
+/** How many lines of a name fit one under the other in `height` at `px` (none when not even one). */
+export function linesThatFit(height: number, px: number): number {
+  if (px > height) return 0;
+  return 1 + Math.floor((height - px) / lineAdvance(px));
+}
+
+/** The name set in its room, measured by `measure` at each size it tries. */
+export function fitPngName(layout: PngLayout, name: string, measure: (text: string, px: number) => number): FittedName {
+  return fitName(
+    name,
+    {
+      width: layout.text.width,
+      linesAt: (px) => linesThatFit(layout.nameRoom.height, px),
+      size: layout.name.px,
+      minSize: Math.min(layout.name.px, layout.nameRoom.minPx),
+      step: 1,
+    },
+    measure,
+  );
+}
+
+export interface PlacedTexts {
+  badge: TextLine | null;
+  /** One entry per line of the name. */
+  name: (TextLine & { text: string })[];
+  code: TextLine | null;
+}
+
+/**
+ * Where the texts go once the name is set: its lines one under the other, the code under them,
+ * the block of a landscape label centred as the layout says. A name on one line at its usual
+ * size lies where the layout put it.
+ */
+export function placeTexts(layout: PngLayout, fit: FittedName): PlacedTexts {
+  const height = nameHeight(fit.lines.length, fit.size);
+  let nameY = layout.name.y;
+  let badge = layout.badge;
+  if (layout.landscape && badge) {
+    const blockHeight = badge.px + layout.gap + height + (layout.code ? layout.gap + layout.code.px : 0);
+    const top = Math.max(layout.block.top, Math.min(Math.round((layout.height - blockHeight) / 2), layout.block.bottom - blockHeight));
+    badge = { ...badge, y: top };
+    nameY = top + badge.px + layout.gap;
+  }
+  return {
+    badge,
+    name: fit.lines.map((text, i) => ({ text, x: layout.name.x, y: nameY + i * lineAdvance(fit.size), px: fit.size })),
+    code: layout.code && { ...layout.code, y: nameY + height + layout.gap },
+  };
 }
 
 export type LabelCanvasContext = Pick<
@@ -128,36 +199,42 @@ export function drawLabel(
   ctx.drawImage(image, layout.qr.x, layout.qr.y, layout.qr.width, layout.qr.height);
   ctx.imageSmoothingEnabled = true;
 
+  const fit = fitPngName(layout, label.name, (text, px) => {
+    ctx.font = `bold ${px}px ${NAME_FONTS}`;
+    return ctx.measureText(text).width;
+  });
+  const placed = placeTexts(layout, fit);
+
   if (layout.landscape) {
     const sep = layout.separator!;
     ctx.fillStyle = '#999999';
     ctx.fillRect(sep.x, sep.y, sep.width, sep.height);
 
-    const badge = layout.badge!;
+    const badge = placed.badge!;
     ctx.font = `${badge.px}px ${NAME_FONTS}`;
     ctx.fillStyle = '#888888';
     ctx.fillText(typeBadge(label.labelType).toUpperCase(), badge.x, badge.y);
 
-    ctx.font = `bold ${layout.name.px}px ${NAME_FONTS}`;
+    ctx.font = `bold ${fit.size}px ${NAME_FONTS}`;
     ctx.fillStyle = '#000000';
-    const name = fitWithEllipsis(label.name, layout.text.width, (t) => ctx.measureText(t).width);
-    ctx.fillText(name, layout.name.x, layout.name.y);
+    for (const line of placed.name) ctx.fillText(line.text, line.x, line.y);
 
-    if (layout.code && label.code) {
-      ctx.font = `bold ${layout.code.px}px ${CODE_FONTS}`;
+    if (placed.code && label.code) {
+      ctx.font = `bold ${placed.code.px}px ${CODE_FONTS}`;
       ctx.fillStyle = '#222222';
-      ctx.fillText(label.code, layout.code.x, layout.code.y);
+      ctx.fillText(label.code, placed.code.x, placed.code.y);
     }
   } else {
-    // The image leaves the texts left-aligned and lets the drawing call squeeze a long name.
-    ctx.font = `bold ${layout.name.px}px ${NAME_FONTS}`;
+    // The image leaves the texts left-aligned; the drawing call squeezes a code too long for a
+    // line (a name's lines already fit).
+    ctx.font = `bold ${fit.size}px ${NAME_FONTS}`;
     ctx.fillStyle = '#000000';
-    ctx.fillText(label.name, layout.name.x, layout.name.y, layout.text.width);
+    for (const line of placed.name) ctx.fillText(line.text, line.x, line.y, layout.text.width);
 
-    if (layout.code && label.code) {
-      ctx.font = `bold ${layout.code.px}px ${CODE_FONTS}`;
+    if (placed.code && label.code) {
+      ctx.font = `bold ${placed.code.px}px ${CODE_FONTS}`;
       ctx.fillStyle = '#222222';
-      ctx.fillText(label.code, layout.code.x, layout.code.y, layout.text.width);
+      ctx.fillText(label.code, placed.code.x, placed.code.y, layout.text.width);
     }
   }
 
