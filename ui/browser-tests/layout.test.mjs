@@ -1,8 +1,9 @@
 // How the counter screens lay out at the window's own size (1280×800), the common counter laptop
 // (1366×768), a large screen (1920×1080) and a narrow window (800×700), measured in Chromium:
-// long names are not cut, a phone number stays on one line, placeholders show whole, no panel
-// collapses, controls do not overlap each other, and a toast covers no control, a dialog's
-// included. Each screen is set up once, then measured at every size in turn; a screenshot of each
+// long names are not cut, a phone number stays on one line, placeholders show whole (the
+// open-rentals filter's too: the festival has enough rentals for it), headings take one line
+// from 1280 px on, no panel collapses, controls do not overlap each other, and a toast covers no
+// control, a dialog's included. Each screen is set up once, then measured at every size in turn; a screenshot of each
 // case is kept under build/browser-shots/.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
@@ -47,6 +48,11 @@ const ZOE_RENTAL = {
   id: 6001, uuid: 'mov-6001', kind: 'rental', status: 'ongoing', note: null, expected_return_at: null,
   created_at: '2026-07-01T08:00:00Z', renter: zoe, lines: [held(TOOLS[0], 1), held(TOOLS[3], 2)],
 };
+// Three more volunteers out with a talkie: from five open rentals on, the list has its filter.
+const TALKIE = { id: 102, name: 'Talkie festival', code: 'ITM-TLK-002', is_consumable: false };
+const MORE_RENTALS = ['Ana Dias', 'Bruno Keller', 'Chloé Favre'].map((name, n) => ({
+  ...ZOE_RENTAL, id: 6002 + n, uuid: `mov-${6002 + n}`, renter: { id: 42 + n, uuid: `renter-${42 + n}`, name }, lines: [held(TALKIE, 1)],
+}));
 const minutesAgo = (minutes) => Date.now() - minutes * 60_000;
 // Entries as the activity log stores them: what happened, worded when the list is drawn.
 const entry = (id, minutes, kind, renterName, items) => ({
@@ -60,7 +66,7 @@ const ACTIVITY = [
 ];
 const storage = () => ({
   ...configuredKiosk({ printEnabled: true, scannerTimeout: 500 }),
-  'kelvora-test-mock-additions': JSON.stringify({ renters: [zoe], items: TOOLS, movements: [ZOE_RENTAL] }),
+  'kelvora-test-mock-additions': JSON.stringify({ renters: [zoe, ...MORE_RENTALS.map((r) => r.renter)], items: TOOLS, movements: [ZOE_RENTAL, ...MORE_RENTALS] }),
   'kelvora-kiosk-activity-storage': record({ entries: ACTIVITY }),
 });
 
@@ -100,6 +106,7 @@ async function checkAtSize(page, screen, [width, height], { panels = {}, toast =
   if (phone) assert.ok(facts.phones.length > 0, 'the selected volunteer\'s phone number shows');
   for (const shown of facts.phones) assert.deepEqual(shown, { lines: 1, inside: true }, 'the phone number stays whole on one line');
   assert.deepEqual(facts.cutPlaceholders, [], 'placeholders show whole');
+  if (width >= 1280) assert.deepEqual(facts.wrappedHeadings, [], 'headings take one line');
   assert.deepEqual(facts.overlaps, [], 'controls do not overlap');
   assert.deepEqual(facts.sideways, [], 'nothing is pushed sideways out of view');
   assert.deepEqual(facts.scrollbarsUnderDialog, [], 'no scrollbar is drawn across a dialog');

@@ -54,6 +54,21 @@ export function readLayout({ names, panels }) {
     if (style.textOverflow === 'ellipsis' || holder.scrollWidth > holder.clientWidth + 1) cutNames.push(`${name} in ${label(holder)}`);
   }
 
+  // Headings whose text takes more than one line (those for screen readers only aside).
+  const lineTops = (element) => {
+    const tops = [];
+    const texts = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node = texts.nextNode(); node; node = texts.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      for (const rect of range.getClientRects()) if (rect.width > 0 && !tops.some((top) => Math.abs(top - rect.top) < 2)) tops.push(rect.top);
+    }
+    return tops.length;
+  };
+  const wrappedHeadings = [...document.querySelectorAll('h1, h2, h3')]
+    .filter((heading) => shown(heading) && heading.getBoundingClientRect().width > 1 && lineTops(heading) > 1)
+    .map(label);
+
   const phones = [...document.querySelectorAll('[data-testid="renter-phone"]')].filter(shown).map((phone) => {
     const card = phone.closest('[data-testid="selected-renter"], button') ?? document.body;
     return { lines: phone.getClientRects().length, inside: phone.getBoundingClientRect().right <= card.getBoundingClientRect().right };
@@ -101,6 +116,7 @@ export function readLayout({ names, panels }) {
     cutNames,
     phones,
     cutPlaceholders,
+    wrappedHeadings,
     sideways,
     scrollbarsUnderDialog,
     panelHeights,

@@ -1,5 +1,8 @@
 // Where the open rentals and the recent activity sit: a right column on wide windows, a drawer
-// from the right on narrower ones (without the activity), which Escape closes too.
+// from the right on narrower ones (without the activity), which Escape closes too. The column
+// keeps narrow side padding: from the kiosk's own 1280 px window on, its heading then stays on one
+// line beside the refresh button and its filter shows its placeholder whole, while the working
+// panel keeps its width.
 import { RefreshCw, X } from 'lucide-react';
 import { useEffect, useId, useRef, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -18,7 +21,7 @@ function OpenRentalsHeader({ onRefresh, loading, onClose, headingId }: HeaderPro
   const { t } = useTranslation();
   return (
     <div className="flex items-center justify-between gap-2">
-      <h2 id={headingId} className="text-lg font-semibold">
+      <h2 id={headingId} className="text-base font-semibold">
         {t('openRentals.title')}
       </h2>
       <div className="flex gap-1">
@@ -45,10 +48,10 @@ interface RightColumnProps {
 export function RightColumn({ onRefresh, loading, openRentals, activity }: RightColumnProps) {
   const { t } = useTranslation();
   return (
-    <div className="hidden w-[260px] shrink-0 flex-col gap-3 border-l border-border p-4 xl:flex 2xl:w-[280px]">
+    <div className="hidden w-[260px] shrink-0 flex-col gap-3 border-l border-border px-3 py-4 xl:flex 2xl:w-[280px]">
       <OpenRentalsHeader onRefresh={onRefresh} loading={loading} />
       <div className="min-h-32 flex-1 overflow-y-auto">{openRentals}</div>
-      <h2 className="text-lg font-semibold">{t('activity.title')}</h2>
+      <h2 className="text-base font-semibold">{t('activity.title')}</h2>
       {/* Room for a few entries whose names wrap; the open rentals keep the rest. */}
       <div className="max-h-[40%] shrink-0 overflow-y-auto">{activity}</div>
     </div>

@@ -1,7 +1,7 @@
 // Every open rental as a card: who holds it, what, and its status. Picking a card opens its
 // return. Lends still waiting in the offline queue come first, marked as such; a rental whose
 // return waits in the queue says so. From five rentals on, a filter narrows the list by renter or
-// item name.
+// item name; its placeholder a step smaller than what is typed, to show whole in the column.
 import { Loader2, Search } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -95,7 +95,7 @@ export function OpenRentalsList({
             onChange={(event) => setFilter(event.target.value)}
             placeholder={t('openRentals.filterPlaceholder')}
             aria-label={t('openRentals.filterPlaceholder')}
-            className="h-11 w-full rounded-md border border-input bg-background pl-8 pr-2 text-sm"
+            className="h-11 w-full rounded-md border border-input bg-background pl-7 pr-2 text-sm placeholder:text-xs"
           />
         </div>
       )}
