@@ -8,6 +8,7 @@ import { OFFLINE_QUEUE_KEY, refreshServerData } from '../core/api/serverFreshnes
 import { initMockServer } from '../core/api/mock/mockServer';
 import { createOfflineQueueService } from '../offline/offlineQueueService';
 import { exposeQueueUnderAutomation } from '../offline/automationHook';
+import { browserTestQueueDeps } from '../offline/testing/browserTestQueue';
 import '../core/stores/appStateStore';
 import { useConfigStore } from '../core/stores/configStore';
 import '../core/stores/settingsStore';
@@ -62,6 +63,7 @@ export function bootApp(rootElement: HTMLElement): void {
       // A replayed write the server took shows in every list at once, without the operator's ↻.
       onAccepted: () => void refreshServerData(queryClient),
       onChanged: () => void queryClient.invalidateQueries({ queryKey: OFFLINE_QUEUE_KEY }),
+      ...browserTestQueueDeps(),
     }),
   );
   // 4. Stores: already restored, synchronously, when their modules were imported (see above).

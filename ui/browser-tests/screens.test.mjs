@@ -4,7 +4,11 @@
 // case is kept under build/browser-shots/ for a person to look at.
 //
 // Each case is set up once per language at 1280×800 and then measured at every size it is shown
-// at. The mock server lives in the page (see cockpit.test.mjs for its data).
+// at. The mock server lives in the page (see cockpit.test.mjs for its data); a case may give it
+// more records, and sets its faults (out of reach, writes refused) through the page's test hooks,
+// where this build's offline queue keeps its rows too. Dialogs are reached as an operator reaches
+// them: the waiting writes and the conflicts from the top bar's status, the bulk return's choice
+// of a rental from a tool out on two of them.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
@@ -70,9 +74,34 @@ const cockpit = {
   },
 };
 
+/** A refusal as the server words it. */
+const REFUSAL = 'Only 0 unit(s) of Caisse magasin available.';
+
+/** Sets the mock server's faults: `{ unreachable }`, `{ refusals }`, or none. */
+const serverFaults = (page, faults) => page.evaluate((set) => window.__kelvoraTest.setMockFaults(set), faults);
+
+/** Lends a Caisse magasin to Equipe Cuisine while the server is out of reach: the lend waits in the queue. */
+async function lendWhileUnreachable(page, T) {
+  await cockpit.chooseRenter(page, T, 'Equipe Cuisine');
+  await cockpit.add(page, T, 'Caisse magasin');
+  await serverFaults(page, { unreachable: true });
+  await page.getByRole('button', { name: T('checkout.validateCheckout') }).click();
+  const overlay = page.getByRole('alertdialog', { name: T('checkoutFlow.offlineSuccess') });
+  await overlay.click();
+  await overlay.waitFor({ state: 'detached' });
+}
+
+/** Rental 5002: Equipe Cuisine holds a Caisse magasin too, besides Magasin Festival's rental 5001. */
+const CUISINE_CAISSE = {
+  id: 5002, uuid: 'mov-5002', kind: 'rental', status: 'ongoing', note: null, expected_return_at: null, created_at: '2026-07-01T08:00:00Z',
+  renter: { id: 2, uuid: 'renter-2', name: 'Equipe Cuisine' },
+  lines: [{ item_id: 101, quantity: 1, returned_quantity: 0, lost_quantity: 0, name: 'Caisse magasin', code: 'ITM-MAG-001', is_consumable: false }],
+};
+
 /**
- * name, path, settings, sizes, and how to bring the screen to the state measured. Toasts are
- * closed before measuring, except in the case that keeps them to measure them.
+ * name, path, settings, records the mock server adds, sizes, and how to bring the screen to the
+ * state measured. Toasts are closed before measuring, except in the case that keeps them to
+ * measure them.
  */
 const CASES = [
   { name: 'cockpit', prepare: cockpit.ready },
@@ -183,6 +212,41 @@ const CASES = [
     },
   },
   {
+    name: 'pending-writes-dialog',
+    async prepare(page, T) {
+      await lendWhileUnreachable(page, T);
+      // Waiting past the stuck threshold (shortened), the write offers to be abandoned.
+      await page.evaluate(() => window.__kelvoraOfflineQueue.setStuckAfterMs(0));
+      await page.getByRole('button', { name: T('connection.pending', { count: 1 }) }).click();
+      const dialog = page.getByRole('dialog', { name: T('pendingWrites.title') });
+      await dialog.getByRole('button', { name: T('pendingWrites.abandon') }).click();
+      await dialog.getByRole('alertdialog', { name: T('pendingWrites.abandonTitle') }).waitFor();
+    },
+  },
+  {
+    name: 'conflicts-dialog',
+    async prepare(page, T) {
+      await lendWhileUnreachable(page, T);
+      // The server is back and refuses the lend for good when the queue sends it again.
+      await serverFaults(page, { refusals: { 'POST /kiosk/movements': REFUSAL } });
+      await page.getByRole('button', { name: new RegExp(T('connection.conflict', { count: 1 })) }).click();
+      const dialog = page.getByRole('dialog', { name: T('conflicts.title') });
+      await dialog.getByText(REFUSAL).waitFor();
+    },
+  },
+  {
+    name: 'bulk-return-rental-picker',
+    path: '/bulk-return',
+    mock: { movements: [CUISINE_CAISSE] },
+    async prepare(page, T) {
+      await page.getByText(T('bulkReturn.empty')).waitFor();
+      await scan(page, 'ITM-MAG-001');
+      await page.getByRole('button', { name: T('bulkReturn.submit', { count: 1 }) }).click();
+      await page.getByRole('button', { name: T('bulkReturn.chooseRental') }).click();
+      await page.getByRole('dialog', { name: T('bulkReturn.chooseRentalTitle') }).getByRole('button', { name: /Equipe Cuisine/ }).waitFor();
+    },
+  },
+  {
     name: 'setup',
     path: '/setup',
     configured: false,
@@ -206,9 +270,10 @@ async function closeToasts(page) {
   for (const close of await page.locator('[data-sonner-toast] [data-close-button]').all()) await close.click().catch(() => {});
 }
 
-function storageFor(language, { configured = true, settings = {} }) {
+function storageFor(language, { configured = true, settings = {}, mock }) {
   const all = { language, scannerTimeout: 500, ...settings };
-  return configured ? configuredKiosk(all) : { 'kelvora-kiosk-settings-storage': record(all) };
+  const storage = configured ? configuredKiosk(all) : { 'kelvora-kiosk-settings-storage': record(all) };
+  return mock ? { ...storage, 'kelvora-test-mock-additions': JSON.stringify(mock) } : storage;
 }
 
 for (const language of ['fr', 'en']) {

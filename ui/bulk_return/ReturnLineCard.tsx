@@ -22,7 +22,8 @@ const TEXT: Record<LineTone, string> = {
   normal: 'text-muted-foreground',
   green: 'text-green-600',
   red: 'text-red-600',
-  amber: 'text-amber-600',
+  // The darker amber: the lighter one keeps only 3.2:1 on the card.
+  amber: 'text-amber-700',
 };
 
 export function ReturnLineCard({ line, result, disabled, onQuantity, onRemove, onPickRental, highlighted = false }: ReturnLineCardProps) {

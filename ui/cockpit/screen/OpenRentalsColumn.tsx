@@ -47,13 +47,19 @@ interface RightColumnProps {
 
 export function RightColumn({ onRefresh, loading, openRentals, activity }: RightColumnProps) {
   const { t } = useTranslation();
+  const activityHeadingId = useId();
   return (
     <div className="hidden w-[260px] shrink-0 flex-col gap-3 border-l border-border px-3 py-4 xl:flex 2xl:w-[280px]">
       <OpenRentalsHeader onRefresh={onRefresh} loading={loading} />
       <div className="min-h-32 flex-1 overflow-y-auto">{openRentals}</div>
-      <h2 className="text-base font-semibold">{t('activity.title')}</h2>
-      {/* Room for a few entries whose names wrap; the open rentals keep the rest. */}
-      <div className="max-h-[40%] shrink-0 overflow-y-auto">{activity}</div>
+      <h2 id={activityHeadingId} className="text-base font-semibold">
+        {t('activity.title')}
+      </h2>
+      {/* Room for a few entries whose names wrap; the open rentals keep the rest. It holds no
+          control, so it takes the focus itself, for the keyboard to scroll it. */}
+      <div role="region" aria-labelledby={activityHeadingId} tabIndex={0} className="max-h-[40%] shrink-0 overflow-y-auto">
+        {activity}
+      </div>
     </div>
   );
 }

@@ -28,15 +28,16 @@ export function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string
         return (
           <li key={entry.id} className="flex items-start gap-2 rounded-md px-1 py-1">
             <Icon className={`mt-0.5 h-4 w-4 shrink-0 ${entry.type === 'checkout' ? 'text-green-600' : 'text-orange-500'}`} aria-hidden />
+            {/* The waiting mark under the texts: beside them it left the name a sliver of the column. */}
             <div className="min-w-0 flex-1">
               <p className="text-sm font-medium break-words">{label}</p>
               {detail && <p className="text-xs break-words text-muted-foreground">{detail}</p>}
+              {entry.pendingKeys?.some((key) => pendingKeys?.has(key)) && (
+                <span className="mt-0.5 inline-block rounded-full bg-yellow-100 px-2 text-[10px] font-semibold uppercase text-yellow-900">
+                  {t('openRentals.pendingBadge')}
+                </span>
+              )}
             </div>
-            {entry.pendingKeys?.some((key) => pendingKeys?.has(key)) && (
-              <span className="shrink-0 rounded-full bg-yellow-100 px-2 text-[10px] font-semibold uppercase text-yellow-900">
-                {t('openRentals.pendingBadge')}
-              </span>
-            )}
             <span className="shrink-0 text-[10px] whitespace-nowrap text-muted-foreground">{activityAge(entry.timestamp, now, t, i18n.language)}</span>
           </li>
         );

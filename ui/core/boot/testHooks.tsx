@@ -1,7 +1,9 @@
 // Hooks for the browser test suite, present only in builds made with `--mode browser-test`; in
-// every other build these functions are empty and the bundler drops what they reference.
+// every other build these functions are empty and the bundler drops what they reference. The
+// offline queue of those builds keeps its rows in the page (see the offline feature's
+// browserTestQueue).
 import type { RouteObject } from 'react-router';
-import { addToMockServer, type MockAdditions } from '../api/mock/mockServer';
+import { addToMockServer, setMockFaults, type MockAdditions } from '../api/mock/mockServer';
 import { useAppStateStore } from '../stores/appStateStore';
 import { useConfigStore } from '../stores/configStore';
 import { useSettingsStore } from '../stores/settingsStore';
@@ -27,13 +29,15 @@ declare global {
       config: typeof useConfigStore;
       settings: typeof useSettingsStore;
       appState: typeof useAppStateStore;
+      /** The built-in mock server's faults: out of reach, writes refused. */
+      setMockFaults: typeof setMockFaults;
     };
   }
 }
 
 export function exposeStoresForBrowserTests() {
   if (BROWSER_TEST_MODE) {
-    window.__kelvoraTest = { config: useConfigStore, settings: useSettingsStore, appState: useAppStateStore };
+    window.__kelvoraTest = { config: useConfigStore, settings: useSettingsStore, appState: useAppStateStore, setMockFaults };
     const additions = localStorage.getItem(MOCK_ADDITIONS_KEY);
     if (additions) addToMockServer(JSON.parse(additions) as MockAdditions);
   }

@@ -1,7 +1,7 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { bindApiConfig, getApiClient } from '../client';
 import { failureOf } from '../testing/fakeShell';
-import { handleMockRequest, MockFailure, reseedMockServer, type MockRequest } from './mockServer';
+import { handleMockRequest, MockFailure, reseedMockServer, setMockFaults, type MockRequest } from './mockServer';
 
 beforeEach(() => reseedMockServer());
 
@@ -113,25 +113,21 @@ describe('stock through rentals and returns', () => {
     expect((send('get', '/movements', { status: 'ongoing' }).data as { total: number }).total).toBe(2);
   });
 
-  it('bulk returns go to the newest open movement holding the item, then the older ones', () => {
-    rent([{ item_id: 101, quantity: 1 }]);
-    const bulk = () =>
-      send('post', '/kiosk/bulk-return', undefined, {
-        items: [
-          { item_id: 101, returned_quantity: 1, stock_movement_id: 5001 },
-          { item_id: 102, returned_quantity: 1 },
-        ],
-      }).data as { results: object[]; count: number };
+  it('bulk returns go to the rental named, else to the one rental holding the tool; several holders make it ambiguous', () => {
+    rent([{ item_id: 101, quantity: 1 }]); // rental 5002 holds a Caisse magasin too, beside 5001
+    const bulk = (items: object[]) => (send('post', '/kiosk/bulk-return', undefined, { items }).data as { results: object[]; count: number }).results;
 
-    expect(bulk()).toEqual({
-      count: 2,
-      results: [
-        { item_id: 101, status: 'returned', stock_movement_id: 5002, returned_quantity: 1, lost_quantity: 0 },
-        { item_id: 102, status: 'no_open_movement', stock_movement_id: null },
-      ],
-    });
-    expect(bulk().results[0]).toMatchObject({ status: 'returned', stock_movement_id: 5001 });
-    expect(bulk().results[0]).toMatchObject({ status: 'no_open_movement' });
+    expect(bulk([{ item_id: 101, returned_quantity: 1 }, { item_id: 102, returned_quantity: 1 }])).toEqual([
+      { item_id: 101, status: 'ambiguous', stock_movement_id: null, candidate_stock_movement_ids: [5001, 5002] },
+      { item_id: 102, status: 'no_open_movement', stock_movement_id: null },
+    ]);
+    expect(available(101)).toBe(2);
+    expect(bulk([{ item_id: 101, returned_quantity: 1, stock_movement_id: 5001 }])).toEqual([
+      { item_id: 101, status: 'returned', stock_movement_id: 5001, returned_quantity: 1, lost_quantity: 0 },
+    ]);
+    expect(bulk([{ item_id: 101, returned_quantity: 1, stock_movement_id: 5001 }])[0]).toMatchObject({ status: 'no_open_movement' });
+    expect(bulk([{ item_id: 101, returned_quantity: 1 }])[0]).toMatchObject({ status: 'returned', stock_movement_id: 5002 });
+    expect(bulk([{ item_id: 101, returned_quantity: 1 }])[0]).toMatchObject({ status: 'no_open_movement' });
     expect(available(101)).toBe(4);
     expect((send('get', '/movements', { status: 'finished' }).data as { total: number }).total).toBe(2);
   });
@@ -139,6 +135,7 @@ describe('stock through rentals and returns', () => {
 
 describe('as a transport', () => {
   beforeEach(() => bindApiConfig(() => ({ apiBaseUrl: 'mock://demo', apiToken: 't' })));
+  afterEach(() => setMockFaults({}));
 
   it('answers with status text "OK" and copies of its records', async () => {
     const first = await getApiClient().post('/renters', { name: 'Ana' });
@@ -157,5 +154,20 @@ describe('as a transport', () => {
     const unhandled = await failureOf(getApiClient().get('/items/101'));
     expect(unhandled).toMatchObject({ code: 'ERR_BAD_REQUEST', message: 'Unhandled mock route: GET /items/101' });
     expect(unhandled.response).toBeUndefined();
+  });
+
+  it('out of reach, answers nothing; refusing a write, answers 422 with the refusal; else as usual', async () => {
+    setMockFaults({ unreachable: true });
+    const unanswered = await failureOf(getApiClient().get('/renters'));
+    expect(unanswered).toMatchObject({ code: 'ERR_NETWORK' });
+    expect(unanswered.response).toBeUndefined();
+
+    setMockFaults({ refusals: { 'POST /kiosk/movements': 'Caisse magasin : stock insuffisant' } });
+    const refused = await failureOf(getApiClient().post('/kiosk/movements', { kind: 'rental', renter_id: 1, lines: [{ item_id: 101, quantity: 1 }] }));
+    expect(refused.response).toMatchObject({ status: 422, data: { message: 'Caisse magasin : stock insuffisant' } });
+    expect((await getApiClient().get('/movements', { params: { status: 'ongoing' } })).data).toMatchObject({ total: 1 });
+
+    setMockFaults({});
+    expect((await getApiClient().post('/kiosk/movements', { kind: 'rental', renter_id: 1, lines: [{ item_id: 101, quantity: 1 }] })).status).toBe(201);
   });
 });

@@ -1,5 +1,6 @@
 // In-memory stand-in for the inventory server: a small festival's renters, items and one
-// open rental, so the whole UI can be run in a plain browser with a "mock://" base URL.
+// open rental, so the whole UI can be run in a plain browser with a "mock://" base URL. Its
+// faults stand for a server out of reach or one that refuses some writes for good.
 import type { Item, ItemType, Movement, MovementLine, Paginated, Renter } from '../types';
 
 export const MOCK_FESTIVAL_URL = 'mock://festival';
@@ -17,16 +18,33 @@ export interface MockAnswer {
   data: unknown;
 }
 
-/** A failed mock request; `status` is set when it stands for an answer (the not-found cases). */
+/**
+ * A failed mock request; `status` is set when it stands for an answer (a record not found, a
+ * write refused). `code` is the failure's as the HTTP client names it.
+ */
 export class MockFailure extends Error {
-  readonly code = 'ERR_BAD_REQUEST';
   constructor(
     message: string,
     readonly status?: number,
+    readonly code: 'ERR_BAD_REQUEST' | 'ERR_NETWORK' = 'ERR_BAD_REQUEST',
   ) {
     super(message);
     this.name = 'MockFailure';
   }
+}
+
+export interface MockFaults {
+  /** No request gets an answer, as when the server is out of reach. */
+  unreachable?: boolean;
+  /** Writes refused for good, by "METHOD /path" (the path as sent), with the refusal's message: a 422 answer. */
+  refusals?: Record<string, string>;
+}
+
+let faults: MockFaults = {};
+
+/** Sets the faults every request meets from now on (none by default). */
+export function setMockFaults(next: MockFaults): void {
+  faults = { ...next };
 }
 
 interface Dataset {
@@ -191,6 +209,9 @@ export function handleMockRequest(request: MockRequest): MockAnswer {
   const db = data();
   const method = (request.method ?? 'get').toLowerCase();
   const [path, queryString] = request.path.split('?', 2);
+  if (faults.unreachable) throw new MockFailure('Network Error', undefined, 'ERR_NETWORK');
+  const refusal = faults.refusals?.[`${method.toUpperCase()} ${path}`];
+  if (refusal !== undefined) throw new MockFailure(refusal, 422);
   const params: Record<string, unknown> = { ...Object.fromEntries(new URLSearchParams(queryString ?? '')), ...request.params };
   const body = readBody(request.body);
   const findItem = (id: unknown) => db.items.find((item) => item.id === Number(id));
@@ -320,16 +341,23 @@ export function handleMockRequest(request: MockRequest): MockAnswer {
     return ok({ id: movement.id, uuid: movement.uuid, status: movement.status });
   }
 
+  // A tool out on several rentals goes back to the one named, else the answer offers them all.
   if (method === 'post' && path === '/kiosk/bulk-return') {
     const results = list(body.items).map((entry) => {
       const itemId = Number(entry.item_id);
       const returned = numberOr(entry.returned_quantity, 0);
-      const movement = db.movements.find(
+      const holders = db.movements.filter(
         (candidate) =>
           candidate.status !== 'finished' &&
           (candidate.lines ?? []).some((line) => line.item_id === itemId && remaining(line) > 0),
       );
+      const named = entry.stock_movement_id === undefined || entry.stock_movement_id === null ? undefined : Number(entry.stock_movement_id);
+      const movement = named === undefined ? holders[0] : holders.find((candidate) => candidate.id === named);
       if (!movement) return { item_id: entry.item_id, status: 'no_open_movement', stock_movement_id: null };
+      if (named === undefined && holders.length > 1) {
+        const candidates = holders.map((candidate) => candidate.id).sort((a, b) => a - b);
+        return { item_id: entry.item_id, status: 'ambiguous', stock_movement_id: null, candidate_stock_movement_ids: candidates };
+      }
       const lines = movement.lines ?? [];
       const line = lines.find((candidate) => candidate.item_id === itemId && remaining(candidate) > 0)!;
       line.returned_quantity += returned;

@@ -31,12 +31,12 @@ export function createMockAdapter(baseUrl: string): AxiosAdapter {
           : {
               data: { message: failure.message },
               status: failure.status,
-              statusText: 'Not Found',
+              statusText: failure.status === 404 ? 'Not Found' : 'Unprocessable Content',
               headers: new AxiosHeaders(),
               config,
               request,
             };
-      throw new AxiosError(failure.message, AxiosError.ERR_BAD_REQUEST, config, request, response);
+      throw new AxiosError(failure.message, failure.code, config, request, response);
     }
   };
 }
