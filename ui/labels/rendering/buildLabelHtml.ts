@@ -71,7 +71,7 @@ function nameBlock(input: LabelInput, sizes: LabelSizes, measure: MeasureName | 
   if (!measure) return `<div class="name">${escapeHtml(input.name)}</div>`;
   const fit = fitHtmlName(input, sizes, measure);
   const lines = fit.lines.map((line) => `<span>${escapeHtml(line)}</span>`).join(fit.spaced ? ' ' : '');
-  return `<div class="name set" style="font-size: ${fit.size}pt">${lines}</div>`;
+  return `<div class="name set" style="font-size: ${Math.round(fit.size * 100) / 100}pt">${lines}</div>`;
 }
 
 export function buildLabelHtml(input: LabelInput, measure: MeasureName | null = pageNameMeasure()): string {

@@ -1,5 +1,6 @@
 // What a label holds and the sizes both renderings (HTML with print CSS, 300 dpi PNG) derive
-// from the label size. Both must agree, so every size comes from here.
+// from the label size, and how a name is set in the room it has. Both must agree, so every size
+// comes from here.
 
 import type { LabelType } from '../../core/lib/labelTarget';
 
@@ -155,7 +156,7 @@ function longestStart(text: string, width: number, measure: (text: string) => nu
 export function fitName(name: string, room: NameRoom, measure: MeasureName): FittedName {
   const pieces = piecesOf(name);
   const text = joined(pieces);
-  for (let size = room.size; size >= room.minSize - 1e-9; size -= room.step) {
+  for (let step = 0, size = room.size; size >= room.minSize - 1e-9; size = room.size - ++step * room.step) {
     const lines = room.linesAt(size);
     const width = (t: string) => measure(t, size);
     if (lines >= 1 && width(text) <= room.width) return { size, lines: [text], spaced: false };

@@ -1,6 +1,6 @@
 // The image rendering of a label, drawn at 300 dpi for direct printing: same sizes as the HTML
-// label, laid out in device pixels. Geometry (`pngLayout`) and drawing (`drawLabel`) are apart
-// so the geometry can be checked without a canvas.
+// label, laid out in device pixels. Geometry (`pngLayout`, `placeTexts` once the name is set in
+// its lines) and drawing (`drawLabel`) are apart so the geometry can be checked without a canvas.
 import {
   CODE_FONTS,
   NAME_FONTS,
