@@ -45,3 +45,51 @@ export function runDistributions(runs, factor = 3) {
     return { ...d, othersP50, slow: d.n > 0 && othersP50 !== null && d.p50 > factor * othersP50 };
   });
 }
+
+/** Least-squares slope of y over x, or null when x does not vary. */
+export function slope(points) {
+  const n = points.length;
+  if (n < 2) return null;
+  const mx = points.reduce((a, p) => a + p.x, 0) / n;
+  const my = points.reduce((a, p) => a + p.y, 0) / n;
+  const sxx = points.reduce((a, p) => a + (p.x - mx) ** 2, 0);
+  return sxx === 0 ? null : points.reduce((a, p) => a + (p.x - mx) * (p.y - my), 0) / sxx;
+}
+
+const round1 = (x) => (x === null ? null : Math.round(x * 10) / 10);
+
+/** Slope of `key` over the samples' `t` (seconds), in MB per hour. */
+function perHour(samples, key) {
+  const s = slope(samples.map((p) => ({ x: p.t, y: p[key] })));
+  return s === null ? null : round1(s * 3600);
+}
+
+/**
+ * The soak's growth figures from its memory samples ({t, pssMb, anonMb?}, t in seconds from the
+ * start). The working phase (samples up to `idleFrom`, all when it is null) is judged over its
+ * last three quarters, after its warm-up, and over its last quarter (has it levelled off?); the
+ * idle phase over its samples from `settleSeconds` after it began.
+ */
+export function memoryReport(samples, idleFrom, settleSeconds) {
+  const working = samples.filter((s) => idleFrom === null || s.t <= idleFrom);
+  const idle = idleFrom === null ? [] : samples.filter((s) => s.t >= idleFrom + settleSeconds);
+  const end = working.length ? working[working.length - 1].t : 0;
+  const figure = (points) =>
+    points.length < 2
+      ? null
+      : {
+          fromSeconds: points[0].t,
+          toSeconds: points[points.length - 1].t,
+          fromMb: points[0].pssMb,
+          toMb: points[points.length - 1].pssMb,
+          slopeMbPerHour: perHour(points, 'pssMb'),
+          anonSlopeMbPerHour: points.every((p) => typeof p.anonMb === 'number') ? perHour(points, 'anonMb') : null,
+        };
+  return {
+    startMb: samples.length ? samples[0].pssMb : null,
+    maxMb: samples.length ? Math.max(...samples.map((s) => s.pssMb)) : null,
+    working: figure(working.filter((s) => s.t >= end / 4)),
+    workingLastQuarter: figure(working.filter((s) => s.t >= (end * 3) / 4)),
+    idle: figure(idle),
+  };
+}

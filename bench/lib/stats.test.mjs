@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { runDistributions } from './stats.mjs';
+import { memoryReport, runDistributions } from './stats.mjs';
 
 /** `n` values centred on `p50` (p50 exactly `p50` when n is odd). */
 const around = (p50, n = 21) => Array.from({ length: n }, (_, i) => p50 + i - (n >> 1));
@@ -47,5 +47,42 @@ describe('runDistributions', () => {
     // against 40 and 50 alone (45), not against a 0 or null from the empty run
     assert.equal(dists[1].othersP50, 45);
     assert.equal(dists[1].slow, true);
+  });
+});
+
+describe('memoryReport', () => {
+  // Four hours of samples every 30 min: a warm-up rise, then `perHour` MB an hour; then idle.
+  const hours = (perHour, idlePerHour = 0) => {
+    const samples = [];
+    for (let t = 0; t <= 4 * 3600; t += 1800) {
+      const warm = Math.min(t, 3600) / 3600 * 100; // 100 MB over the first hour
+      samples.push({ t, pssMb: 200 + warm + (perHour * Math.max(0, t - 3600)) / 3600, anonMb: 100 + warm });
+    }
+    const top = samples[samples.length - 1].pssMb;
+    for (let t = 4 * 3600 + 300; t <= 5 * 3600; t += 300) samples.push({ t, pssMb: top + (idlePerHour * (t - 4 * 3600)) / 3600, anonMb: 200 });
+    return samples;
+  };
+
+  it('judges the working phase after its first quarter, so the warm-up does not count', () => {
+    const report = memoryReport(hours(8), 4 * 3600, 600);
+    assert.equal(report.working.fromSeconds, 3600);
+    assert.equal(report.working.toSeconds, 4 * 3600);
+    assert.equal(report.working.slopeMbPerHour, 8);
+    assert.equal(report.working.anonSlopeMbPerHour, 0);
+    assert.equal(report.workingLastQuarter.fromSeconds, 3 * 3600);
+    assert.equal(report.startMb, 200);
+  });
+
+  it('judges the idle phase apart, after it settled', () => {
+    const report = memoryReport(hours(0, 12), 4 * 3600, 600);
+    assert.equal(report.idle.fromSeconds, 4 * 3600 + 600);
+    assert.equal(report.idle.slopeMbPerHour, 12);
+    assert.equal(report.working.slopeMbPerHour, 0);
+  });
+
+  it('has no figure where there are not two samples, and no idle phase when there was none', () => {
+    const report = memoryReport([{ t: 0, pssMb: 250 }], null, 300);
+    assert.deepEqual([report.working, report.workingLastQuarter, report.idle], [null, null, null]);
+    assert.equal(memoryReport(hours(5), null, 300).idle, null);
   });
 });

@@ -1,7 +1,8 @@
-// Soak: the counter worked without pause for SOAK_SECONDS (default 3600) in the real kiosk
-// window against the demo server, with the whole process tree's memory sampled as it goes.
+// Soak: the counter worked without pause for SOAK_SECONDS (default 14400, four hours) in the real
+// kiosk window against the demo server, then left alone on the cockpit for SOAK_IDLE_SECONDS
+// (default 3600), with the whole process tree's memory sampled as it goes.
 //
-//   SOAK_SECONDS=3600 xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- node bench/soak/run.mjs
+//   SOAK_SECONDS=14400 SOAK_IDLE_SECONDS=3600 xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- node bench/soak/run.mjs
 //   node bench/soak/run.mjs --from-bench       (exits at once: the soak is not part of `make bench`)
 //
 // One cycle is what a counter does all day: in rental mode the volunteer's label scanned (xdotool
@@ -13,10 +14,13 @@
 // API, and the cycles go on.
 //
 // Memory: every SOAK_SAMPLE_SECONDS (default 30) the PSS of the kiosk host and all its
-// descendants (web and network processes) is summed from /proc/<pid>/smaps_rollup. Growth is
-// taken from the sample nearest 5 minutes to the last; the slope is a least-squares line over the
-// same samples. The kiosk runs as users start it: WEBKIT_DISABLE_COMPOSITING_MODE, which the
-// test harness sets, is removed unless the caller's own environment sets it.
+// descendants (web and network processes) is summed from /proc/<pid>/smaps_rollup, in all, by
+// process and as anonymous memory; after a cycle, at the same pace, what the page holds (its
+// elements, local storage). The working phase's growth is a least-squares slope over its last three
+// quarters (the last three hours of four), with the slope of its last quarter beside it (has it
+// levelled off?); the idle phase's over its samples after its first five minutes. The kiosk runs
+// as users start it: WEBKIT_DISABLE_COMPOSITING_MODE, which the test harness sets, is removed
+// unless the caller's own environment sets it.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,16 +31,19 @@ import { configuredKiosk, startDemoServer } from '../../tests/e2e/lib/demoServer
 import { KIOSK_BINARY, START_URL, makeProfile } from '../../tests/e2e/lib/kiosk.mjs';
 import { clickButton, waitForPage, waitForText } from '../../tests/e2e/lib/page.mjs';
 import { focusKioskWindow, scan } from '../../tests/e2e/lib/scanner.mjs';
+import { memoryReport } from '../lib/stats.mjs';
 
 if (process.argv.includes('--from-bench')) {
-  console.log('soak: skipped under `make bench` (it runs for SOAK_SECONDS, default one hour): run it with `make soak`');
+  console.log('soak: skipped under `make bench` (it runs for SOAK_SECONDS + SOAK_IDLE_SECONDS, default five hours): run it with `make soak`');
   process.exit(0);
 }
 
 const HERE = dirname(fileURLToPath(import.meta.url));
-const SECONDS = Number(process.env.SOAK_SECONDS || 3600);
+const SECONDS = Number(process.env.SOAK_SECONDS || 14400);
+const IDLE_SECONDS = Number(process.env.SOAK_IDLE_SECONDS ?? 3600);
 const SAMPLE_SECONDS = Number(process.env.SOAK_SAMPLE_SECONDS || 30);
-const BASELINE_SECONDS = 300;
+// The idle phase's first minutes are left out of its slope: caches let go, timers run out.
+const IDLE_SETTLE_SECONDS = 300;
 // Consecutive failed cycles after which the counter is taken as broken and the soak ends.
 const GIVE_UP_AFTER = 5;
 
@@ -62,7 +69,8 @@ const pids = () => readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Numbe
 
 /** The kiosk host started for `profile`: its program, with the profile's data folder. */
 function findHost(profile) {
-  const binary = realpathSync(KIOSK_BINARY);
+  // SOAK_HOST_BINARY: the program when KIOSK_BINARY is a wrapper that starts it (a profiler).
+  const binary = realpathSync(process.env.SOAK_HOST_BINARY || KIOSK_BINARY);
   for (const pid of pids()) {
     try {
       if (readlinkSync(`/proc/${pid}/exe`) !== binary) continue;
@@ -84,32 +92,45 @@ function treePss(root) {
   let kb = 0;
   let processes = 0;
   const names = [];
+  const byName = {};
+  let anonKb = 0;
+  const anonByName = {};
   for (const stack = [root]; stack.length; ) {
     const pid = stack.pop();
     try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const m = /^Pss:\s+(\d+) kB/m.exec(rollup);
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
       if (m) {
         kb += Number(m[1]);
+        const anon = /^Pss_Anon:\s+(\d+) kB/m.exec(rollup);
+        if (anon) anonKb += Number(anon[1]);
+        if (anon) anonByName[name] = (anonByName[name] ?? 0) + Number(anon[1]);
         processes += 1;
-        names.push(readFileSync(`/proc/${pid}/comm`, 'utf8').trim());
+        names.push(name);
+        byName[name] = (byName[name] ?? 0) + Number(m[1]);
       }
     } catch {
       // ended meanwhile
     }
     stack.push(...(children.get(pid) ?? []));
   }
-  return { kb, processes, names };
+  return { kb, anonKb, processes, names, byName, anonByName };
 }
 
-/** Least-squares slope of y over x. */
-function slope(points) {
-  const n = points.length;
-  if (n < 2) return null;
-  const mx = points.reduce((a, p) => a + p.x, 0) / n;
-  const my = points.reduce((a, p) => a + p.y, 0) / n;
-  const sxx = points.reduce((a, p) => a + (p.x - mx) ** 2, 0);
-  return sxx === 0 ? null : points.reduce((a, p) => a + (p.x - mx) * (p.y - my), 0) / sxx;
-}
+
+/** What the page holds: its elements, local storage, and the queries the stored cache keeps. */
+const PAGE_FACTS = `
+  let storageChars = 0;
+  for (let i = 0; i < localStorage.length; i++) {
+    const k = localStorage.key(i);
+    storageChars += k.length + (localStorage.getItem(k) ?? '').length;
+  }
+  let storedQueries = null;
+  try {
+    storedQueries = JSON.parse(localStorage.getItem('kelvora-kiosk:query-cache')).clientState.queries.length;
+  } catch {}
+  return { elements: document.getElementsByTagName('*').length, storageChars, storedQueries };`;
 
 // ---- the counter -----------------------------------------------------------------------------
 
@@ -194,14 +215,17 @@ async function main() {
   const counts = { cycles: 0, scans: 0, checkouts: 0, returns: 0, failedCycles: 0 };
   const failures = [];
   const samples = [];
+  const pageFacts = [];
   const results = {
     binary: KIOSK_BINARY,
     seconds: SECONDS,
+    idleSeconds: IDLE_SECONDS,
     sampleSeconds: SAMPLE_SECONDS,
     compositingDisabledByEnvironment: process.env.WEBKIT_DISABLE_COMPOSITING_MODE ?? null,
     counts,
     failures,
     samples,
+    pageFacts,
   };
   let timer;
   let shots;
@@ -214,21 +238,30 @@ async function main() {
     const start = Date.now();
     const sample = () => {
       const t = Math.round((Date.now() - start) / 1000);
-      const { kb, processes, names } = treePss(host);
-      samples.push({ t, pssMb: Math.round(kb / 102.4) / 10, processes, ...counts });
+      const { kb, anonKb, processes, names, byName, anonByName } = treePss(host);
+      const mb = (kbByName) => Object.fromEntries(Object.entries(kbByName).map(([n, k]) => [n, Math.round(k / 102.4) / 10]));
+      const perProcessMb = mb(byName);
+      const perProcessAnonMb = mb(anonByName);
+      samples.push({ t, phase, pssMb: Math.round(kb / 102.4) / 10, anonMb: Math.round(anonKb / 102.4) / 10, processes, perProcessMb, perProcessAnonMb, ...counts });
       results.processNames = names;
-      console.log(`t=${t}s PSS ${(kb / 1024).toFixed(1)} MB in ${processes} processes; cycles ${counts.cycles}, scans ${counts.scans}, failed ${counts.failedCycles}`);
+      console.log(`t=${t}s PSS ${(kb / 1024).toFixed(1)} MB in ${processes} processes ${JSON.stringify(perProcessMb)} anon ${JSON.stringify(perProcessAnonMb)}; cycles ${counts.cycles}, scans ${counts.scans}, failed ${counts.failedCycles}`);
     };
+    let phase = 'working';
     sample();
     timer = setInterval(sample, SAMPLE_SECONDS * 1000);
 
     let failedInARow = 0;
+    let lastPageFacts = 0;
     while (Date.now() - start < SECONDS * 1000) {
       let where = '';
       try {
         await cycle(session, server, counts, (name) => (where = name));
         counts.cycles += 1;
         failedInARow = 0;
+        if (Date.now() - lastPageFacts >= SAMPLE_SECONDS * 1000) {
+          lastPageFacts = Date.now();
+          pageFacts.push({ t: Math.round((lastPageFacts - start) / 1000), cycles: counts.cycles, ...(await session.execute(PAGE_FACTS)) });
+        }
       } catch (error) {
         counts.failedCycles += 1;
         failedInARow += 1;
@@ -247,6 +280,11 @@ async function main() {
         await recover(session, server);
       }
     }
+    // Left alone on the cockpit, as a counter is overnight: only the kiosk's own timers run.
+    sample();
+    phase = 'idle';
+    results.idleFromSeconds = Math.round((Date.now() - start) / 1000);
+    await new Promise((done) => setTimeout(done, IDLE_SECONDS * 1000));
     clearInterval(timer);
     sample();
   } catch (error) {
@@ -260,20 +298,7 @@ async function main() {
   }
 
   if (samples.length) {
-    const last = samples[samples.length - 1];
-    const baseline = samples.reduce((best, s) => (Math.abs(s.t - BASELINE_SECONDS) < Math.abs(best.t - BASELINE_SECONDS) ? s : best));
-    const later = samples.filter((s) => s.t >= baseline.t);
-    const perSecond = slope(later.map((s) => ({ x: s.t, y: s.pssMb })));
-    results.memory = {
-      startMb: samples[0].pssMb,
-      baselineAtSeconds: baseline.t,
-      baselineMb: baseline.pssMb,
-      endAtSeconds: last.t,
-      endMb: last.pssMb,
-      maxMb: Math.max(...samples.map((s) => s.pssMb)),
-      growthBaselineToEndMb: Math.round((last.pssMb - baseline.pssMb) * 10) / 10,
-      slopeMbPerHour: perSecond === null ? null : Math.round(perSecond * 3600 * 10) / 10,
-    };
+    results.memory = memoryReport(samples, results.idleFromSeconds ?? null, IDLE_SETTLE_SECONDS);
     console.log('memory', JSON.stringify(results.memory));
   }
   console.log('operations', JSON.stringify(counts));
