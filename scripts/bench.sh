@@ -20,6 +20,7 @@ declare -A DEFAULT_ARGS=(
   [labels]="60"
   [sizes]=""
   [soak]="--from-bench"
+  [keys]="20000 4"
 )
 
 if (($#)); then
