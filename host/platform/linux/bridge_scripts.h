@@ -9,6 +9,8 @@ namespace kelvora::platform {
 
 inline constexpr const char* kBridgeWorld = "kelvora-bridge";
 inline constexpr const char* kBridgeHandler = "kelvora";
+// Where the document-start scripts run: the embedded origin's pages only.
+inline constexpr const char* kEmbeddedOnly[] = {"kelvora://localhost/*", nullptr};
 
 inline constexpr const char* kPageWorldScript = R"JS((() => {
   'use strict';

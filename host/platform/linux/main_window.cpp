@@ -11,12 +11,11 @@
 #include "core/app_identity.h"
 #include "core/crash_recorder.h"
 #include "core/navigation_policy.h"
+#include "key_gesture_release.h"
 #include "navigation_decision.h"
 
 namespace kelvora::platform {
 namespace {
-
-const char* const kEmbeddedOnly[] = {"kelvora://localhost/*", nullptr};
 
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& text) {
   glib::ErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
@@ -73,6 +72,7 @@ MainWindow::MainWindow(const KnownFolders& folders, const bridge::Dispatcher& di
   // the web process alone took about 110 MB more PSS on the cockpit (software GL, measured in
   // bench/startup). A setting of the view, so it holds under X11 and Wayland alike.
   webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  install_key_gesture_release(settings.get(), content_manager_.get());
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                        content_manager_.get(), "settings", settings.get(),
