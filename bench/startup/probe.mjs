@@ -9,6 +9,10 @@
 //   scan <ms>                 a scan's Enter key-down → the frame showing its new cart row. The
 //                             probe then removes the row (its remove button, as a user would) and
 //                             reports once the cart is empty again, ready for the next scan.
+//   scan-late <ms>            sent just before each scan: how long after its key-down (the
+//                             event's time stamp) the page got to handle the Enter, i.e. the
+//                             keys still queued when the scanner had finished;
+//   scan-span <ms>            the burst's first key-down → its Enter, by the events' time stamps.
 //
 // "The frame showing it": the first task after the animation frame in which the change was in
 // the document, i.e. after that frame's rendering update.
@@ -26,7 +30,7 @@ export const PROBE = `<script>(function(){
     }).observe({ type: 'paint', buffered: true });
   } catch (e) {}
 
-  var dataShown = false, enterAt = null, rowMs = null;
+  var dataShown = false, enterAt = null, rowMs = null, firstKeyAt = null, enterLate = null;
   function visible(el){ return el.getClientRects().length > 0; }
   function cart(){
     var s = document.querySelectorAll('section[aria-label^="Panier ("]');
@@ -52,15 +56,22 @@ export const PROBE = `<script>(function(){
         if (remove) remove.click();
       });
     } else if (rowMs !== null && rowMs >= 0 && rows === 0) {
+      send('scan-late', enterLate.toFixed(1));
+      send('scan-span', (enterAt - firstKeyAt).toFixed(1));
       send('scan', rowMs.toFixed(1));
       enterAt = null;
       rowMs = null;
+      firstKeyAt = null;
     }
   }
   window.addEventListener('keydown', function(e){
-    if (e.key !== 'Enter' || rowMs !== null) return;
+    if (rowMs !== null) return;
     var now = performance.now();
-    enterAt = e.timeStamp > 0 && e.timeStamp <= now ? e.timeStamp : now;
+    var at = e.timeStamp > 0 && e.timeStamp <= now ? e.timeStamp : now;
+    if (firstKeyAt === null) firstKeyAt = at;
+    if (e.key !== 'Enter') return;
+    enterAt = at;
+    enterLate = now - at;
   }, true);
   new MutationObserver(check).observe(document, { childList: true, subtree: true });
 })();</script>`;

@@ -137,13 +137,20 @@ async function measure(name) {
     if (SCANS > 0) {
       focusWindow(TITLE);
       result.scanMs = [];
+      result.enterLateMs = [];
+      result.burstSpanMs = [];
       result.missed = 0;
       for (let i = 0; i < SCANS; i++) {
         const from = events.events.length;
         typeScan(ITEM_LABELS[i % ITEM_LABELS.length]);
         const ms = await events.next('scan', from, 10000);
-        if (ms === null) result.missed++;
-        else result.scanMs.push(ms);
+        if (ms === null) {
+          result.missed++;
+        } else {
+          result.scanMs.push(ms);
+          result.enterLateMs.push(await events.next('scan-late', from, 0));
+          result.burstSpanMs.push(await events.next('scan-span', from, 0));
+        }
       }
       await sleep(3000);
       result.afterScans = treePss(c.proc.pid);

@@ -26,8 +26,8 @@ export function summarize(results, run) {
   ];
   const runLines = [
     `scans run by run (flagged: p50 more than ${SLOW_RUN_FACTOR}× the median of the other runs' p50s):`,
-    '| contender | run | scans | p50 / p95 / max, ms | missed | |',
-    '|---|---|---|---|---|---|',
+    '| contender | run | scans | p50 / p95 / max, ms | Enter handled after its key-down, p50 / max, ms | burst span p50, ms | missed | |',
+    '|---|---|---|---|---|---|---|---|',
   ];
   const summary = {};
   for (const name of names) {
@@ -40,7 +40,10 @@ export function summarize(results, run) {
       idleMb: median(pick(name, (r) => r.idle.mb)),
       afterScansMb: run.scans > 0 ? median(pick(name, (r) => r.afterScans?.mb)) : null,
       scan: scans.length ? { n: scans.length, p50: percentile(scans, 50), p95: percentile(scans, 95), max: Math.max(...scans), missed } : null,
-      scanRuns: scanRuns.map((d, i) => ({ run: i + 1, ...d, missed: results[name][i].missed || 0 })),
+      scanRuns: scanRuns.map((d, i) => {
+        const late = results[name][i].enterLateMs || [];
+        return { run: i + 1, ...d, missed: results[name][i].missed || 0, enterLateP50: late.length ? median(late) : null };
+      }),
       slowScanRuns: scanRuns.flatMap((d, i) => (d.slow ? [i + 1] : [])),
     };
     const s = summary[name].scan;
@@ -51,7 +54,10 @@ export function summarize(results, run) {
     );
     for (const d of summary[name].scanRuns) {
       const flag = d.slow ? `**slow**: p50 ${(d.p50 / d.othersP50).toFixed(1)}× the others' ${ms(d.othersP50)}` : '';
-      runLines.push(`| ${LABEL[name]} | ${d.run} | ${d.n} | ${ms(d.p50)} / ${ms(d.p95)} / ${ms(d.max)} | ${d.missed} | ${flag} |`);
+      const r = results[name][d.run - 1];
+      const late = r.enterLateMs?.length ? `${ms(median(r.enterLateMs))} / ${ms(Math.max(...r.enterLateMs))}` : '–';
+      const span = r.burstSpanMs?.length ? ms(median(r.burstSpanMs)) : '–';
+      runLines.push(`| ${LABEL[name]} | ${d.run} | ${d.n} | ${ms(d.p50)} / ${ms(d.p95)} / ${ms(d.max)} | ${late} | ${span} | ${d.missed} | ${flag} |`);
     }
   }
   if (summary.kiosk && summary.chromium) {
