@@ -113,6 +113,9 @@ function children(pid) {
 }
 
 /** PSS of `pid` and all its descendants, in MB, in all and by process name. */
+// The kernel's clock ticks per second for /proc/<pid>/stat (USER_HZ): 100 on Linux.
+const CLOCK_TICKS = 100;
+
 export function treePss(pid) {
   const byName = {};
   let total = 0;
@@ -133,6 +136,26 @@ export function treePss(pid) {
   }
   for (const k of Object.keys(byName)) byName[k] = Math.round(byName[k] * 10) / 10;
   return { mb: total / 1024, byName };
+}
+
+/** CPU time (user and system) of `pid` and all its descendants, in ms, by process name. */
+export function treeCpuMs(pid) {
+  const byName = {};
+  const stack = [pid];
+  while (stack.length) {
+    const p = stack.pop();
+    try {
+      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
+      // Fields after the command name (which may hold spaces): utime and stime are the 12th and 13th.
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
+      byName[name] = (byName[name] || 0) + ((Number(fields[11]) + Number(fields[12])) * 1000) / CLOCK_TICKS;
+    } catch {
+      // the process ended meanwhile
+    }
+    stack.push(...children(p));
+  }
+  return byName;
 }
 
 /**

@@ -28,7 +28,7 @@ import { parseArgs } from 'node:util';
 import { startDemoServer } from '../../tests/e2e/lib/demoServer.mjs';
 import { startKeyring } from '../../tests/e2e/lib/services.mjs';
 import { percentile } from '../lib/stats.mjs';
-import { chromiumArgs, focusWindow, launch, ProbeEvents, servePage, treePss, typeScan } from './contenders.mjs';
+import { chromiumArgs, focusWindow, launch, ProbeEvents, servePage, treeCpuMs, treePss, typeScan } from './contenders.mjs';
 import { PROBE } from './probe.mjs';
 import { summarize } from './summary.mjs';
 
@@ -136,6 +136,7 @@ async function measure(name) {
 
     if (SCANS > 0) {
       focusWindow(TITLE);
+      const cpuBefore = treeCpuMs(c.proc.pid);
       result.scanMs = [];
       result.enterLateMs = [];
       result.burstSpanMs = [];
@@ -152,6 +153,11 @@ async function measure(name) {
           result.burstSpanMs.push(await events.next('scan-span', from, 0));
         }
       }
+      const cpuAfter = treeCpuMs(c.proc.pid);
+      // What a scan cost the processes, in CPU time: steadier than its time on a loaded machine.
+      result.scanCpuMs = Object.fromEntries(
+        Object.keys(cpuAfter).map((k) => [k, Math.round(((cpuAfter[k] - (cpuBefore[k] || 0)) / SCANS) * 10) / 10]),
+      );
       await sleep(3000);
       result.afterScans = treePss(c.proc.pid);
     }
@@ -183,7 +189,7 @@ try {
       process.stderr.write(
         `run ${i + 1}/${RUNS} ${name}: cockpit with data ${r.startMs.toFixed(0)} ms, started again ${r.restartMs.toFixed(0)} ms, idle PSS ${r.idle.mb.toFixed(0)} MB` +
           (r.afterScans ? `, after scans ${r.afterScans.mb.toFixed(0)} MB, missed ${r.missed}` : '') +
-          (r.scanMs?.length ? `, scans p50 / p95 / max ${scanFigures(r.scanMs)} ms` : '') +
+          (r.scanMs?.length ? `, scans p50 / p95 / max ${scanFigures(r.scanMs)} ms, CPU per scan ${JSON.stringify(r.scanCpuMs)} ms` : '') +
           ` ${JSON.stringify(r.idle.byName)}\n`,
       );
     }

@@ -26,8 +26,8 @@ export function summarize(results, run) {
   ];
   const runLines = [
     `scans run by run (flagged: p50 more than ${SLOW_RUN_FACTOR}× the median of the other runs' p50s):`,
-    '| contender | run | scans | p50 / p95 / max, ms | Enter handled after its key-down, p50 / max, ms | burst span p50, ms | missed | |',
-    '|---|---|---|---|---|---|---|---|',
+    '| contender | run | scans | p50 / p95 / max, ms | Enter handled after its key-down, p50 / max, ms | burst span p50, ms | CPU per scan, ms | missed | |',
+    '|---|---|---|---|---|---|---|---|---|',
   ];
   const summary = {};
   for (const name of names) {
@@ -57,7 +57,8 @@ export function summarize(results, run) {
       const r = results[name][d.run - 1];
       const late = r.enterLateMs?.length ? `${ms(median(r.enterLateMs))} / ${ms(Math.max(...r.enterLateMs))}` : '–';
       const span = r.burstSpanMs?.length ? ms(median(r.burstSpanMs)) : '–';
-      runLines.push(`| ${LABEL[name]} | ${d.run} | ${d.n} | ${ms(d.p50)} / ${ms(d.p95)} / ${ms(d.max)} | ${late} | ${span} | ${d.missed} | ${flag} |`);
+      const cpu = r.scanCpuMs ? Object.values(r.scanCpuMs).reduce((a, b) => a + b, 0).toFixed(1) : '–';
+      runLines.push(`| ${LABEL[name]} | ${d.run} | ${d.n} | ${ms(d.p50)} / ${ms(d.p95)} / ${ms(d.max)} | ${late} | ${span} | ${cpu} | ${d.missed} | ${flag} |`);
     }
   }
   if (summary.kiosk && summary.chromium) {
