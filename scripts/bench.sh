@@ -21,6 +21,7 @@ declare -A DEFAULT_ARGS=(
   [sizes]=""
   [soak]="--from-bench"
   [keys]="20000 4"
+  [floor]="3 20"
 )
 
 if (($#)); then
