@@ -5,10 +5,11 @@
 //
 //   xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- node bench/floor/run.mjs [runs] [idle s]
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { treePss } from '../startup/contenders.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] || 3);
@@ -31,42 +32,13 @@ function compile(work, module, defines = []) {
   return out;
 }
 
-const parentOf = (pid) => {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return null;
-  }
-};
+const round1 = (mb) => Math.round(mb * 10) / 10;
 
 /** PSS and anonymous PSS of `root` and its descendants, in MB, by process name. */
 function tree(root) {
-  const pids = readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number);
-  const children = new Map();
-  for (const pid of pids) {
-    const parent = parentOf(pid);
-    if (parent !== null) children.set(parent, [...(children.get(parent) ?? []), pid]);
-  }
-  const byName = {};
-  let pss = 0;
-  let anon = 0;
-  for (const stack = [root]; stack.length; ) {
-    const pid = stack.pop();
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const kb = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
-      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      const mb = (k) => Math.round(k / 102.4) / 10;
-      byName[name] = { pssMb: mb(kb('Pss')), anonMb: mb(kb('Pss_Anon')) };
-      pss += kb('Pss');
-      anon += kb('Pss_Anon');
-    } catch {
-      // ended meanwhile
-    }
-    stack.push(...(children.get(pid) ?? []));
-  }
-  return { pssMb: Math.round(pss / 102.4) / 10, anonMb: Math.round(anon / 102.4) / 10, byName };
+  const { mb, byName, anonMb, anonByName } = treePss(root);
+  const named = Object.fromEntries(Object.keys(byName).map((n) => [n, { pssMb: byName[n], anonMb: anonByName[n] }]));
+  return { pssMb: round1(mb), anonMb: round1(anonMb), byName: named };
 }
 
 async function measure(program, env) {

@@ -1,5 +1,5 @@
 /* The engine's floor: a window holding nothing but a web view, drawn as the kiosk draws (no
- * accelerated compositing), showing the page given as its first argument (a blank one without).
+ * accelerated compositing), showing a blank page.
  * Built against WebKitGTK 4.1 or, with -DWEBKIT_6, WebKitGTK 6.0; the title is "bench-floor". */
 #ifdef WEBKIT_6
 #include <webkit/webkit.h>
@@ -7,17 +7,12 @@
 #include <webkit2/webkit2.h>
 #endif
 
-static const char* page_uri = NULL;
-
 static GtkWidget* make_view(void) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL));
   g_object_unref(settings);
-  if (page_uri)
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), page_uri);
-  else
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<p>floor</p>", NULL);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<p>floor</p>", NULL);
   return view;
 }
 
@@ -32,7 +27,7 @@ static void activate(GtkApplication* app, gpointer unused) {
 }
 
 int main(int argc, char** argv) {
-  if (argc > 1) page_uri = argv[1];
+  (void)argc;
   GtkApplication* app = gtk_application_new("com.kelvora.bench.floor", G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(activate), NULL);
   int status = g_application_run(G_APPLICATION(app), 1, argv);
@@ -40,8 +35,7 @@ int main(int argc, char** argv) {
   return status;
 }
 #else
-int main(int argc, char** argv) {
-  if (argc > 1) page_uri = argv[1];
+int main(void) {
   gtk_init(NULL, NULL);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);

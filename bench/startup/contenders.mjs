@@ -112,30 +112,36 @@ function children(pid) {
   }
 }
 
-/** PSS of `pid` and all its descendants, in MB, in all and by process name. */
 // The kernel's clock ticks per second for /proc/<pid>/stat (USER_HZ): 100 on Linux.
 const CLOCK_TICKS = 100;
 
+/** PSS of `pid` and all its descendants and its anonymous part, in MB, in all and by process name. */
 export function treePss(pid) {
   const byName = {};
+  const anonByName = {};
   let total = 0;
+  let anonTotal = 0;
   const stack = [pid];
   while (stack.length) {
     const p = stack.pop();
     try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
+      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
+      const m = /^Pss:\s+(\d+) kB/m.exec(rollup);
+      const anon = Number(/^Pss_Anon:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
       const name = readFileSync(`/proc/${p}/comm`, 'utf8').trim();
       if (m) {
         total += Number(m[1]);
+        anonTotal += anon;
         byName[name] = (byName[name] || 0) + Number(m[1]) / 1024;
+        anonByName[name] = (anonByName[name] || 0) + anon / 1024;
       }
     } catch {
       // the process ended meanwhile
     }
     stack.push(...children(p));
   }
-  for (const k of Object.keys(byName)) byName[k] = Math.round(byName[k] * 10) / 10;
-  return { mb: total / 1024, byName };
+  for (const named of [byName, anonByName]) for (const k of Object.keys(named)) named[k] = Math.round(named[k] * 10) / 10;
+  return { mb: total / 1024, byName, anonMb: anonTotal / 1024, anonByName };
 }
 
 /** CPU time (user and system) of `pid` and all its descendants, in ms, by process name. */
