@@ -197,6 +197,17 @@ describe('the counter session', () => {
   // runs as that user, so whatever it leaves is ours to stop.
   const NOBODY = 65534;
   const asNobody = ['--reuid', String(NOBODY), '--regid', String(NOBODY), '--clear-groups'];
+  /**
+   * The session user's live processes as [pid, program]. Processes killed at the end of an
+   * earlier session stay in the table as zombies until the init process reaps them, still under
+   * their program's name: they are not counted.
+   */
+  const nobodysProcesses = () =>
+    spawnSync('ps', ['-u', String(NOBODY), '-o', 'pid=,stat=,comm='], { encoding: 'utf8' })
+      .stdout.split('\n')
+      .map((line) => line.trim().split(/\s+/))
+      .filter(([pid, stat]) => pid && !stat.startsWith('Z'))
+      .map(([pid, , comm]) => [pid, comm]);
 
   test('under sway, Ctrl+Alt+F1…F12 are plain function keys, not the way to a console', { skip: !isRoot && 'needs root' }, () => {
     // sway switches terminals on the keysyms XF86Switch_VT_*, whatever the bindings; the packaged
@@ -269,8 +280,7 @@ describe('the counter session', () => {
       server,
       session,
       output: () => Buffer.concat(output).toString(),
-      kioskPids: () =>
-        spawnSync('pgrep', ['-u', String(NOBODY), '-x', 'kelvora-kiosk'], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean),
+      kioskPids: () => nobodysProcesses().filter(([, comm]) => comm === 'kelvora-kiosk').map(([pid]) => pid),
       /** The session's environment for a client of its compositor. */
       clientEnv: () => {
         const socket = readdirSync(runtime).find((n) => /^wayland-\d+$/.test(n));
@@ -280,6 +290,18 @@ describe('the counter session', () => {
       },
       /** Runs `program` as the session's user, as a client of its compositor. */
       run: (program, args) => execFileSync('setpriv', [...asNobody, program, ...args], { env: s.clientEnv(), encoding: 'utf8' }),
+      /**
+       * Plugs in a keyboard that stays until the session ends, as a counter's scanner does. The
+       * headless seat has no keyboard of its own, and each wtype run brings a virtual keyboard of
+       * its own: without one that stays, the seat gains a keyboard with every burst, and the
+       * burst's first key press reaches the compositor before the kiosk has bound the new
+       * keyboard (only its release arrives: "QXV:…" is taken as "XV:…").
+       */
+      plugKeyboard: () => {
+        const keyboard = spawn('setpriv', [...asNobody, 'wtype', '-s', String(24 * 3600 * 1000)], { env: s.clientEnv(), stdio: 'ignore' });
+        keyboard.unref();
+        return keyboard;
+      },
       async stop() {
         try {
           process.kill(-session.pid, 'SIGKILL');
@@ -360,9 +382,9 @@ describe('the counter session', () => {
       return apps;
     };
     /** Every process of the session's user, by program, except the kiosk's own helpers. */
-    const programs = () =>
-      [...new Set(spawnSync('ps', ['-u', String(NOBODY), '-o', 'comm='], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean))].sort();
+    const programs = () => [...new Set(nobodysProcesses().map(([, comm]) => comm))].sort();
     try {
+      s.plugKeyboard();
       await takesAScan(Date.now());
       const [kiosk] = s.kioskPids();
       const windowsBefore = windows();
@@ -393,7 +415,7 @@ describe('the counter session', () => {
       await takesAScan(Date.now());
 
       // The web process dies: the same kiosk takes scans again within seconds.
-      const web = spawnSync('pgrep', ['-u', String(NOBODY), '-x', 'WebKitWebProces'], { encoding: 'utf8' }).stdout.split('\n').filter(Boolean);
+      const web = nobodysProcesses().filter(([, comm]) => comm === 'WebKitWebProces').map(([pid]) => pid);
       assert.equal(web.length, 1, `web processes: ${web}`);
       const killed = Date.now();
       process.kill(Number(web[0]), 'SIGKILL');
