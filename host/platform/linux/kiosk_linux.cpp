@@ -24,6 +24,11 @@ int run_kiosk(int& argc, char**& argv, const StartOptions& options) {
   // into this process before the window could open, about 100-200 ms of every start. The web
   // view's processes inherit it and are spared the same probing.
   g_setenv("GDK_GL", "disable", FALSE);
+  // JavaScriptCore's top compiler tier (FTL) stays off in the web process, which inherits this,
+  // unless the user's environment says otherwise: at a counter's steady work its compiler threads
+  // kept a little memory with every checkout for as long as the kiosk ran; without it the page's
+  // memory levels off. The tiers below it still compile the page's hot code.
+  g_setenv("JSC_useFTLJIT", "false", FALSE);
   if (!gtk_init_check(&argc, &argv)) crash::fatal("cannot open the display for the main window");
 
   // Label pages print in the kiosk's own view, made with the window; the printing command hands
