@@ -3,13 +3,19 @@
 // `IDLE` seconds the PSS (and its anonymous part) of the program and all its descendants is read
 // by process. WebKitGTK 4.1 always; 6.0 (GTK 4) when its development files are installed.
 //
+// And the start's floor: launch → the first frame of a one-line page served from loopback (the
+// page reports its second animation frame to the server), for each variant and for
+// `chromium --app` with a fresh profile, `RUNS` starts each, alternating. The kiosk cannot start
+// faster than its engine shows a page; Chromium's figure beside it is the same page's.
+//
 //   xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- node bench/floor/run.mjs [runs] [idle s]
 import { execFileSync, spawn } from 'node:child_process';
+import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { treePss } from '../startup/contenders.mjs';
+import { chromiumArgs, launch, treePss } from '../startup/contenders.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] || 3);
@@ -55,6 +61,48 @@ async function measure(program, env) {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** A loopback server of one page, which reports its first painted frame; `painted()` waits for it. */
+async function pageServer() {
+  const page = '<!doctype html><title>bench-floor</title><p>floor</p><script>requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted", { method: "POST" })))</script>';
+  let waiting = null;
+  const server = createServer((req, res) => {
+    if (req.method === 'POST' && req.url === '/painted') {
+      waiting?.(performance.now());
+      res.end();
+    } else {
+      res.setHeader('content-type', 'text/html; charset=utf-8');
+      res.end(page);
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/floor.html`,
+    painted: (timeoutMs) =>
+      new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error('no frame within the time limit')), timeoutMs);
+        waiting = (t) => {
+          clearTimeout(timer);
+          waiting = null;
+          resolve(t);
+        };
+      }),
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
+
+/** Launch → first frame of the server's page, in ms, for one start of `cmd`. */
+async function startToFrame(server, cmd, args, env) {
+  const frame = server.painted(30000);
+  const started = performance.now();
+  const proc = launch(cmd, args, { ...process.env, ...env }, { push() {} });
+  try {
+    return Math.round((await frame) - started);
+  } finally {
+    await proc.stop();
+    await sleep(1000);
+  }
+}
 const work = mkdtempSync(join(tmpdir(), 'bench-floor-'));
 const results = { runs: RUNS, idleS: IDLE, load: readFileSync('/proc/loadavg', 'utf8').trim(), variants: [] };
 try {
@@ -74,6 +122,20 @@ try {
     const entry = { name: v.name, env: v.env, runs, medianPssMb: median(runs.map((r) => r.pssMb)), medianAnonMb: median(runs.map((r) => r.anonMb)) };
     results.variants.push(entry);
     console.log(`${v.name}: PSS ${entry.medianPssMb} MB (anonymous ${entry.medianAnonMb}); ${runs.map((r) => JSON.stringify(r.byName)).join(' | ')}`);
+  }
+
+  const server = await pageServer();
+  try {
+    const starters = [
+      ...variants.map((v) => ({ name: v.name, start: () => startToFrame(server, v.program, [], { ...v.env, FLOOR_URL: server.url }) })),
+      { name: 'chromium --app, fresh profile', start: (i) => startToFrame(server, '/usr/bin/chromium', chromiumArgs(server.url, join(work, `chromium-${i}`)), {}) },
+    ];
+    const starts = Object.fromEntries(starters.map((c) => [c.name, []]));
+    for (let i = 0; i < RUNS; i++) for (const c of starters) starts[c.name].push(await c.start(i));
+    results.starts = starters.map((c) => ({ name: c.name, ms: starts[c.name], medianMs: median(starts[c.name]) }));
+    for (const s of results.starts) console.log(`start → first frame, ${s.name}: ${s.medianMs} ms (${s.ms.join(', ')})`);
+  } finally {
+    await server.close();
   }
 } finally {
   rmSync(work, { recursive: true, force: true });

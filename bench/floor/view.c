@@ -1,5 +1,5 @@
 /* The engine's floor: a window holding nothing but a web view, drawn as the kiosk draws (no
- * accelerated compositing), showing a blank page.
+ * accelerated compositing), showing a blank page, or the page at FLOOR_URL when that is set.
  * Built against WebKitGTK 4.1 or, with -DWEBKIT_6, WebKitGTK 6.0; the title is "bench-floor". */
 #ifdef WEBKIT_6
 #include <webkit/webkit.h>
@@ -12,7 +12,11 @@ static GtkWidget* make_view(void) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, NULL));
   g_object_unref(settings);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<p>floor</p>", NULL);
+  const char* url = g_getenv("FLOOR_URL");
+  if (url != NULL)
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
+  else
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<p>floor</p>", NULL);
   return view;
 }
 
