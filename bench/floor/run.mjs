@@ -15,6 +15,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { median } from '../lib/stats.mjs';
 import { chromiumArgs, launch, treePss } from '../startup/contenders.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -60,8 +61,6 @@ async function measure(program, env) {
   }
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
 /** A loopback server of one page, which reports its first painted frame; `painted()` waits for it. */
 async function pageServer() {
   const page = '<!doctype html><title>bench-floor</title><p>floor</p><script>requestAnimationFrame(() => requestAnimationFrame(() => fetch("/painted", { method: "POST" })))</script>';
@@ -103,6 +102,7 @@ async function startToFrame(server, cmd, args, env) {
     await sleep(1000);
   }
 }
+
 const work = mkdtempSync(join(tmpdir(), 'bench-floor-'));
 const results = { runs: RUNS, idleS: IDLE, load: readFileSync('/proc/loadavg', 'utf8').trim(), variants: [] };
 try {

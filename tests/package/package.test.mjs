@@ -298,9 +298,7 @@ describe('the counter session', () => {
        * keyboard (only its release arrives: "QXV:…" is taken as "XV:…").
        */
       plugKeyboard: () => {
-        const keyboard = spawn('setpriv', [...asNobody, 'wtype', '-s', String(24 * 3600 * 1000)], { env: s.clientEnv(), stdio: 'ignore' });
-        keyboard.unref();
-        return keyboard;
+        spawn('setpriv', [...asNobody, 'wtype', '-s', String(24 * 3600 * 1000)], { env: s.clientEnv(), stdio: 'ignore' }).unref();
       },
       async stop() {
         try {
