@@ -227,6 +227,13 @@ async function main() {
     samples,
     pageFacts,
   };
+  // The results file is written at every sample too, marked unfinished: a run stopped from
+  // outside (a machine shut down in its fifth hour) still leaves its curve.
+  const out = resolve(HERE, process.env.BENCH_OUT || 'results.json');
+  const save = (finished) => {
+    if (samples.length) results.memory = memoryReport(samples, results.idleFromSeconds ?? null, IDLE_SETTLE_SECONDS);
+    writeFileSync(out, JSON.stringify({ ...results, finished }, null, 1) + '\n');
+  };
   let timer;
   let shots;
   try {
@@ -245,6 +252,7 @@ async function main() {
       samples.push({ t, phase, pssMb: Math.round(kb / 102.4) / 10, anonMb: Math.round(anonKb / 102.4) / 10, processes, perProcessMb, perProcessAnonMb, ...counts });
       results.processNames = names;
       console.log(`t=${t}s PSS ${(kb / 1024).toFixed(1)} MB in ${processes} processes ${JSON.stringify(perProcessMb)} anon ${JSON.stringify(perProcessAnonMb)}; cycles ${counts.cycles}, scans ${counts.scans}, failed ${counts.failedCycles}`);
+      save(false);
     };
     let phase = 'working';
     sample();
@@ -297,13 +305,9 @@ async function main() {
     profile.remove();
   }
 
-  if (samples.length) {
-    results.memory = memoryReport(samples, results.idleFromSeconds ?? null, IDLE_SETTLE_SECONDS);
-    console.log('memory', JSON.stringify(results.memory));
-  }
+  save(true);
+  if (results.memory) console.log('memory', JSON.stringify(results.memory));
   console.log('operations', JSON.stringify(counts));
-  const out = resolve(HERE, process.env.BENCH_OUT || 'results.json');
-  writeFileSync(out, JSON.stringify(results, null, 1) + '\n');
   console.log(`raw figures: ${out}`);
   if (results.aborted || counts.failedCycles) process.exit(1);
 }
