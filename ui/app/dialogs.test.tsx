@@ -63,6 +63,23 @@ describe.each([
   });
 });
 
+describe('focus', () => {
+  it.each(DIALOGS)('the %s dialog holds the focus from its first frame: no key goes to the screen behind', async (_name, dialog) => {
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const page = (open: boolean) => (
+      <QueryClientProvider client={client}>
+        <button type="button">Derrière</button>
+        {open && dialog(() => {})}
+      </QueryClientProvider>
+    );
+    const { rerender } = render(page(false));
+    screen.getByRole('button', { name: 'Derrière' }).focus();
+    rerender(page(true));
+    await act(async () => {});
+    expect(screen.getByRole('dialog').contains(document.activeElement)).toBe(true);
+  });
+});
+
 describe('Escape', () => {
   const windowKeys = vi.fn();
   const listen = (event: KeyboardEvent) => windowKeys(event.key);

@@ -112,6 +112,9 @@ export function PinDialog({ open, onClose, onSuccess, expectedPin, title, descri
       open={open}
       onClose={onClose}
       escapeInsideOnly
+      // The first box takes the focus a moment later; until then the panel holds it, so a key
+      // pressed at once (a Tab, a scanner's burst) stays in the dialog.
+      focusPanel
       title={title ?? t('pin.required')}
       description={description ?? t('pin.enterPin')}
       panelClassName="max-w-sm"
