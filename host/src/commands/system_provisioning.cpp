@@ -1,16 +1,15 @@
 // The PC-wide provisioning file taken over at a user's first start (see provisioning.h); the
-// file work goes through the platform's file parts, as the provisioning commands' does.
+// file work goes through the file steps the caller hands in.
 #include <system_error>
 
 #include "commands/provisioning.h"
-#include "platform/native_parts.h"
 
 namespace kelvora::commands {
 
-Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::path>& system_places,
+Result<Adoption> adopt_system_provisioning(const FileSteps& files, const std::vector<std::filesystem::path>& system_places,
                                            const std::filesystem::path& app_folder) {
   const auto marker = app_folder / kSystemProvisioningMarker;
-  auto marked = platform::is_present(marker);
+  auto marked = files.is_present(marker);
   if (!marked.ok()) return fail("cannot read " + marker.string() + ": " + marked.error());
   if (marked.value()) return Adoption::nothing_to_do;
 
@@ -19,7 +18,7 @@ Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::pa
   // otherwise wait on its setup screen with no word of why, or take a later place's file.
   const std::filesystem::path* source = nullptr;
   for (const auto& place : system_places) {
-    auto present = platform::is_present(place);
+    auto present = files.is_present(place);
     if (!present.ok()) return fail("cannot read " + place.string() + ": " + present.error());
     if (present.value()) {
       source = &place;
@@ -28,14 +27,14 @@ Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::pa
   }
   if (source == nullptr) return Adoption::nothing_to_do;
 
-  if (auto folder = platform::make_private_folder(app_folder); !folder.ok())
+  if (auto folder = files.make_private_folder(app_folder); !folder.ok())
     return fail("cannot create " + app_folder.string() + ": " + folder.error());
 
   // Written beside the target and renamed over it, so that a crash never leaves half a file that
   // the kiosk would then try to apply.
-  const auto write_whole = [](const std::filesystem::path& file, const std::string& text) -> Result<Unit> {
+  const auto write_whole = [&files](const std::filesystem::path& file, const std::string& text) -> Result<Unit> {
     const auto temp = std::filesystem::path(file.string() + ".part");
-    if (auto written = platform::write_file(temp, text); !written.ok())
+    if (auto written = files.write_file(temp, text); !written.ok())
       return fail("cannot write " + temp.string() + ": " + written.error());
     std::error_code ec;
     std::filesystem::rename(temp, file, ec);
@@ -48,10 +47,10 @@ Result<Adoption> adopt_system_provisioning(const std::vector<std::filesystem::pa
 
   auto adoption = Adoption::user_file_kept;
   const auto target = app_folder / kProvisioningFileName;
-  auto kept = platform::is_present(target);
+  auto kept = files.is_present(target);
   if (!kept.ok()) return fail("cannot read " + target.string() + ": " + kept.error());
   if (!kept.value()) {
-    auto text = platform::read_file(*source);
+    auto text = files.read_file(*source);
     if (!text.ok()) return fail("cannot read " + source->string() + ": " + text.error());
     if (auto written = write_whole(target, text.value()); !written.ok()) return Error{written.error()};
     adoption = Adoption::copied;

@@ -399,10 +399,17 @@ TEST(RunProgram, StopsAProgramAndItsChildrenAtTheTimeLimit) {
 namespace system_provisioning {
 
 using kelvora::commands::Adoption;
-using kelvora::commands::adopt_system_provisioning;
+using kelvora::commands::FileSteps;
 using kelvora::commands::kSystemProvisioningMarker;
 using kelvora::commands::system_provisioning_places;
 namespace fs = std::filesystem;
+
+const FileSteps kFiles{&kelvora::platform::is_present, &kelvora::platform::make_private_folder,
+                       &kelvora::platform::read_file, &kelvora::platform::write_file};
+
+kelvora::Result<Adoption> adopt_system_provisioning(const std::vector<fs::path>& places, const fs::path& app_folder) {
+  return kelvora::commands::adopt_system_provisioning(kFiles, places, app_folder);
+}
 
 void put(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
