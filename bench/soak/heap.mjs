@@ -3,8 +3,14 @@
 // through the DevTools protocol after a forced garbage collection every SAMPLE cycles: the JS
 // heap in use, DOM nodes, documents and event listeners. With --snapshots, heap snapshots are
 // written after the warm-up and at the end (open them in Chromium's DevTools to compare).
+// With --allocations, no figures after GC: V8's sampling heap profiler runs over the cycles after
+// a warm-up of SAMPLE cycles and counts everything allocated, garbage included, per cycle and by
+// function (self and inclusive), with how often each component was drawn (a devtools hook counts
+// the functions React ran per commit). The UI is then built unminified, so the functions keep
+// their names.
 //
 //   node bench/soak/heap.mjs [--cycles 300] [--sample 25] [--snapshots DIR]
+//   node bench/soak/heap.mjs --allocations [--cycles 30] [--sample 10]
 //
 // The kiosk's web view cannot be asked for these figures; what the UI itself keeps shows in any
 // engine, so this is where a growth of the page's own objects is found.
@@ -27,6 +33,7 @@ const arg = (name, fallback) => {
 const CYCLES = Number(arg('cycles', 300));
 const SAMPLE = Number(arg('sample', 25));
 const SNAPSHOTS = arg('snapshots', null);
+const ALLOCATIONS = process.argv.includes('--allocations');
 const TOKEN = 'bench-heap-token';
 // playwright-core is a dependency of the UI's tests.
 const { chromium } = createRequire(join(ROOT, 'ui/package.json'))('playwright-core');
@@ -39,7 +46,10 @@ const ITEMS = [
 
 const work = mkdtempSync(join(tmpdir(), 'kelvora-bench-heap-'));
 const pageDir = join(work, 'page');
-execFileSync('npx', ['vite', 'build', '--outDir', pageDir, '--emptyOutDir', '--logLevel', 'warn'], { cwd: join(ROOT, 'ui'), stdio: 'inherit' });
+execFileSync('npx', ['vite', 'build', '--outDir', pageDir, '--emptyOutDir', '--logLevel', 'warn', ...(ALLOCATIONS ? ['--minify', 'false'] : [])], {
+  cwd: join(ROOT, 'ui'),
+  stdio: 'inherit',
+});
 const demo = await startDemoServer(work, TOKEN);
 const seed = (apiBaseUrl) => `<script>if (!localStorage.getItem('kelvora-kiosk-config')) {
   localStorage.setItem('kelvora-kiosk-config', ${JSON.stringify(
@@ -52,8 +62,108 @@ const seed = (apiBaseUrl) => `<script>if (!localStorage.getItem('kelvora-kiosk-c
 const served = await servePage(pageDir, demo.origin, seed);
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: CHROMIUM_ARGS });
 const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+if (ALLOCATIONS) await page.addInitScript(countRenders);
 const cdp = await page.context().newCDPSession(page);
 await cdp.send('HeapProfiler.enable');
+
+/**
+ * Runs in the page before its scripts: stands in for React's devtools hook and counts, per
+ * component, the renders of every commit (a fiber rendered when it performed work; a subtree
+ * whose children are those of the last commit was left alone and is not walked).
+ */
+function countRenders() {
+  const counts = {};
+  let commits = 0;
+  const nameOf = (type) =>
+    type.displayName || type.name || type.render?.displayName || type.render?.name || type.type?.displayName || type.type?.name || '(anonymous)';
+  const walk = (fiber) => {
+    for (let f = fiber; f; f = f.sibling) {
+      const component = typeof f.type === 'function' || (f.type !== null && typeof f.type === 'object');
+      if (component && f.flags & 1) counts[nameOf(f.type)] = (counts[nameOf(f.type)] ?? 0) + 1;
+      if (f.child && (!f.alternate || f.child !== f.alternate.child)) walk(f.child);
+    }
+  };
+  window.__REACT_DEVTOOLS_GLOBAL_HOOK__ = {
+    supportsFiber: true,
+    isDisabled: false,
+    renderers: new Map(),
+    inject: () => 1,
+    checkDCE() {},
+    onScheduleFiberRoot() {},
+    onPostCommitFiberRoot() {},
+    onCommitFiberUnmount() {},
+    onCommitFiberRoot(_id, root) {
+      commits += 1;
+      walk(root.current.child);
+    },
+  };
+  window.__kelvoraRenders = {
+    take() {
+      const taken = { commits, counts: { ...counts } };
+      commits = 0;
+      for (const k of Object.keys(counts)) delete counts[k];
+      return taken;
+    },
+  };
+}
+
+/** Bytes allocated per function of a sampling profile: its own, and with what it called. */
+function allocationsByFunction(profile) {
+  const self = new Map();
+  const inclusive = new Map();
+  const walk = (node, onStack) => {
+    const f = node.callFrame;
+    const name = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+    self.set(name, (self.get(name) ?? 0) + node.selfSize);
+    const outermost = !onStack.has(name);
+    if (outermost) onStack.add(name);
+    const total = node.selfSize + node.children.reduce((sum, child) => sum + walk(child, onStack), 0);
+    if (outermost) {
+      inclusive.set(name, (inclusive.get(name) ?? 0) + total);
+      onStack.delete(name);
+    }
+    return total;
+  };
+  const total = walk(profile.head, new Set());
+  const top = (map) => [...map].sort((a, b) => b[1] - a[1]).slice(0, 25);
+  return { total, self: top(self), inclusive: top(inclusive) };
+}
+
+async function allocations() {
+  const kb = (bytes) => Math.round(bytes / CYCLES / 102.4) / 10;
+  for (let n = 1; n <= SAMPLE; n++) await cycle();
+  await page.evaluate(() => window.__kelvoraRenders.take());
+  await cdp.send('HeapProfiler.startSampling', {
+    samplingInterval: 4096,
+    includeObjectsCollectedByMajorGC: true,
+    includeObjectsCollectedByMinorGC: true,
+  });
+  const started = Date.now();
+  for (let n = 1; n <= CYCLES; n++) await cycle();
+  const ms = Date.now() - started;
+  const { profile } = await cdp.send('HeapProfiler.stopSampling');
+  const renders = await page.evaluate(() => window.__kelvoraRenders.take());
+  const { total, self, inclusive } = allocationsByFunction(profile);
+  const perCycle = (list) => list.map(([name, bytes]) => ({ name, kbPerCycle: kb(bytes) }));
+  const result = {
+    warmUpCycles: SAMPLE,
+    cycles: CYCLES,
+    msPerCycle: Math.round(ms / CYCLES),
+    allocatedKbPerCycle: kb(total),
+    commitsPerCycle: Math.round((renders.commits / CYCLES) * 10) / 10,
+    rendersPerCycle: Object.fromEntries(
+      Object.entries(renders.counts)
+        .sort((a, b) => b[1] - a[1])
+        .slice(0, 30)
+        .map(([name, n]) => [name, Math.round((n / CYCLES) * 10) / 10]),
+    ),
+    inclusive: perCycle(inclusive),
+    self: perCycle(self),
+  };
+  console.log(`${CYCLES} cycles after ${SAMPLE} of warm-up: ${result.allocatedKbPerCycle} KB allocated a cycle, ${result.commitsPerCycle} commits a cycle, ${result.msPerCycle} ms a cycle`);
+  for (const { name, kbPerCycle } of result.inclusive.slice(0, 15)) console.log(`${String(kbPerCycle).padStart(9)} KB  ${name}`);
+  return result;
+}
 
 async function scan(code) {
   await page.keyboard.type(code, { delay: 5 });
@@ -111,19 +221,22 @@ async function snapshot(name) {
 }
 
 const rows = [];
+let allocationResult = null;
 try {
   await page.goto(served.url);
   await page.getByTestId('cockpit').waitFor();
-  rows.push(await figures(0));
-  for (let n = 1; n <= CYCLES; n++) {
+  if (ALLOCATIONS) allocationResult = await allocations();
+  else rows.push(await figures(0));
+  for (let n = 1; !ALLOCATIONS && n <= CYCLES; n++) {
     await cycle();
     if (n % SAMPLE === 0) rows.push(await figures(n));
     if (n === SAMPLE) await snapshot('warm');
   }
-  await snapshot('end');
+  if (!ALLOCATIONS) await snapshot('end');
 } finally {
   await browser.close();
   await served.close();
   await demo.stop();
 }
-writeFileSync(resolve(HERE, process.env.BENCH_OUT || 'heap-results.json'), JSON.stringify(rows, null, 1) + '\n');
+const out = resolve(HERE, process.env.BENCH_OUT || (ALLOCATIONS ? 'allocation-results.json' : 'heap-results.json'));
+writeFileSync(out, JSON.stringify(ALLOCATIONS ? allocationResult : rows, null, 1) + '\n');

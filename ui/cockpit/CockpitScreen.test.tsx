@@ -23,6 +23,8 @@ import { useSettingsStore } from '../core/stores/settingsStore';
 import type { PendingWrite } from '../core/lib/writeSummary';
 import { LiveRegion } from '../core/components/LiveRegion';
 import { CockpitScreen } from './CockpitScreen';
+import { activityLines } from './side/activityText';
+import { filterOpenRentals } from './side/openRentalsFilter';
 import { fakeCockpitServices } from './testing/fakeServices';
 
 vi.mock('../core/api/operations/searchRenters', () => ({ searchRenters: vi.fn() }));
@@ -36,6 +38,15 @@ vi.mock('../core/api/operations/createMovement', async (original) => ({
   ...(await original<typeof import('../core/api/operations/createMovement')>()),
   createMovement: vi.fn(),
 }));
+// Counted, to tell when the side lists are drawn.
+vi.mock('./side/activityText', async (original) => {
+  const real = await original<typeof import('./side/activityText')>();
+  return { ...real, activityLines: vi.fn(real.activityLines) };
+});
+vi.mock('./side/openRentalsFilter', async (original) => {
+  const real = await original<typeof import('./side/openRentalsFilter')>();
+  return { ...real, filterOpenRentals: vi.fn(real.filterOpenRentals) };
+});
 vi.mock('../core/api/operations/returnLines', async (original) => ({
   ...(await original<typeof import('../core/api/operations/returnLines')>()),
   returnLines: vi.fn(),
@@ -370,6 +381,29 @@ describe('the controls around the panels', () => {
     fireEvent.click(drawerButton);
     fireEvent.keyDown(document.body, { key: 'Escape' });
     expect(screen.queryByTestId('drawer-backdrop')).not.toBeInTheDocument();
+  });
+
+  // The screen draws itself again at every step of a flow; the side lists are drawn again only
+  // when what they show changes (at a counter's pace the rest is work and garbage for nothing).
+  it('the steps of a checkout draw the activity and the open rentals again only when they change', async () => {
+    vi.mocked(scanCode).mockResolvedValue(found({ item: CAISSE }));
+    const entry = (id: string, name: string) => ({ id, timestamp: Date.now(), type: 'checkout' as const, kind: 'rental' as const, renterName: name, items: [] });
+    useActivityLogStore.setState({ entries: [entry('a1', 'Ben Roth'), entry('a2', 'Zoé Müller'), entry('a3', 'Léa Rochat')] });
+    await show();
+    within(await screen.findByRole('list', { name: 'Emprunts ouverts' })).getByText('Ben Roth');
+    const drawn = () => [vi.mocked(activityLines).mock.calls.length, vi.mocked(filterOpenRentals).mock.calls.length];
+    const before = drawn();
+
+    await chooseZoe();
+    await fake.scan('CAISSE');
+    expect(cartPill()).toHaveAttribute('data-count', '1');
+    fireEvent.click(screen.getByRole('tab', { name: 'Vente' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'Location' }));
+    expect(drawn()).toEqual(before);
+
+    act(() => useActivityLogStore.getState().addEntry({ kind: 'return', renterName: 'Ben Roth', items: [] }));
+    expect(within(screen.getByRole('list', { name: 'Activité récente' })).getAllByRole('listitem')).toHaveLength(4);
+    expect(drawn()[0]).toBe(before[0] + 4);
   });
 
   it('says in the live region a tool picked into the cart and a recorded checkout, not a scan its toast tells', async () => {

@@ -5,8 +5,10 @@
 // shows ends it, and is applied once the screen has started over.
 import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import type { Item } from '../core/api/types';
+import type { OpenRental } from '../core/api/operations/getOpenRentals';
+import type { Item, Renter } from '../core/api/types';
 import { announce } from '../core/components/LiveRegion';
+import { useStableCallback } from '../core/lib/useStableCallback';
 import { useSettingsStore } from '../core/stores/settingsStore';
 import { CheckoutPanel } from './checkout/CheckoutPanel';
 import { useCheckoutFlow } from './checkout/useCheckoutFlow';
@@ -79,11 +81,26 @@ export function CockpitScreen() {
     enabled: true,
   });
 
+  // What the memoised parts are handed keeps its identity: they are drawn again when what they
+  // show changes, not at every step of a flow.
+  const stable = {
+    closeDialog: useStableCallback(ops.closeDialog),
+    chooseRenter: useStableCallback((chosen: Renter) => void ops.chooseRenter(chosen)),
+    clearRenter: useStableCallback(ops.clearRenter),
+    printRenterLabel: useStableCallback(ops.printRenterLabel),
+    scan: useStableCallback(handleScan),
+    setTab: useStableCallback(ops.setTab),
+    toggleDrawer: useStableCallback(() => ops.setDrawer(!current.current.drawerOpen)),
+    printLabel: useStableCallback(ops.onPrintLabel),
+    pickRental: useStableCallback((rental: OpenRental) => ops.pickOpenRental(rental, false)),
+    pickRentalInDrawer: useStableCallback((rental: OpenRental) => ops.pickOpenRental(rental, true)),
+  };
+
   const labelDialogs = (
     <services.LabelDialogs
       dialog={state.dialog === 'success' ? null : state.dialog}
       target={state.labelToPrint}
-      onClose={ops.closeDialog}
+      onClose={stable.closeDialog}
     />
   );
 
@@ -98,7 +115,7 @@ export function CockpitScreen() {
       loading={openRentals.isLoadingAllOpen}
       error={openRentals.allOpenError}
       selectedRentalId={returns.selectedRental?.id ?? null}
-      onPickRental={(rental) => ops.pickOpenRental(rental, fromDrawer)}
+      onPickRental={fromDrawer ? stable.pickRentalInDrawer : stable.pickRental}
       pendingLends={waiting.pendingLends}
       returnPendingIds={waiting.returnPendingIds}
     />
@@ -111,31 +128,31 @@ export function CockpitScreen() {
         renter={renter}
         activeRentalCount={returns.rentals.length}
         canPrintLabel={printEnabled && renter !== null && renterLabel(renter) !== null}
-        onSelect={(chosen) => void ops.chooseRenter(chosen)}
-        onClear={ops.clearRenter}
-        onPrintLabel={ops.printRenterLabel}
-        onScanCode={handleScan}
+        onSelect={stable.chooseRenter}
+        onClear={stable.clearRenter}
+        onPrintLabel={stable.printRenterLabel}
+        onScanCode={stable.scan}
       />
       <div className="flex min-h-0 min-w-0 flex-1 flex-col">
         <ModeTabs
           visible={modes}
           active={state.activeTab}
-          onChange={ops.setTab}
+          onChange={stable.setTab}
           cartLineCount={checkout.cart.length}
           returnRentalCount={returns.rentals.length}
           openRentalCount={openRentals.allOpenRentals.length}
-          onToggleDrawer={() => ops.setDrawer(!state.drawerOpen)}
+          onToggleDrawer={stable.toggleDrawer}
         />
         <div className="min-h-0 flex-1 overflow-y-auto" data-testid="working-panel">
           {state.activeTab === 'return' ? (
-            <ReturnPanel flow={returns} selectedRenter={renter} onManualScan={handleScan} returnPendingIds={waiting.returnPendingIds} />
+            <ReturnPanel flow={returns} selectedRenter={renter} onManualScan={stable.scan} returnPendingIds={waiting.returnPendingIds} />
           ) : (
             <CheckoutPanel
               flow={checkout}
               kind={state.activeTab}
               selectedRenter={renter}
               printEnabled={printEnabled}
-              onPrintLabel={ops.onPrintLabel}
+              onPrintLabel={stable.printLabel}
               onBatchPrint={ops.onBatchPrint}
               onItemCreated={(item: Item) => ops.onItemCreated(item)}
             />

@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 import type { Item } from '../../core/api/types';
 import { announce } from '../../core/components/LiveRegion';
 import type { LabelTarget } from '../../core/lib/labelTarget';
+import { useStableCallback } from '../../core/lib/useStableCallback';
 import { useSettingsStore } from '../../core/stores/settingsStore';
 import type { AddCandidate, CheckoutFlow, CheckoutKind, CockpitRenter } from '../flowTypes';
 import { CreateItemDialog } from '../search/CreateItemDialog';
@@ -33,10 +34,11 @@ export function CheckoutPanel({ flow, kind, selectedRenter, printEnabled, onPrin
   const [createName, setCreateName] = useState<string | null>(null);
 
   // What is picked here is said once it is in the cart; a scanned item's toast says it itself.
-  const addPicked = (candidate: AddCandidate) => {
+  // Stable, for the memoised results it is handed to.
+  const addPicked = useStableCallback((candidate: AddCandidate) => {
     flow.addToCart(candidate);
     announce(t('scan.addedToCart', { name: candidate.name }));
-  };
+  });
 
   const handleCreated = (item: Item) => {
     addPicked({

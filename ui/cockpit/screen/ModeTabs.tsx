@@ -1,4 +1,5 @@
 import { Package } from 'lucide-react';
+import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { MODES, type CockpitMode } from '../modes';
 
@@ -26,7 +27,8 @@ function CountPill({ count, className }: { count: number; className: string }) {
   );
 }
 
-export function ModeTabs({ visible, active, onChange, cartLineCount, returnRentalCount, openRentalCount, onToggleDrawer }: ModeTabsProps) {
+// Memoised: drawn again when the mode or a count changes.
+export const ModeTabs = memo(function ModeTabs({ visible, active, onChange, cartLineCount, returnRentalCount, openRentalCount, onToggleDrawer }: ModeTabsProps) {
   const { t } = useTranslation();
   return (
     <div className="flex items-end border-b border-border">
@@ -66,4 +68,4 @@ export function ModeTabs({ visible, active, onChange, cartLineCount, returnRenta
       </button>
     </div>
   );
-}
+});

@@ -1,7 +1,7 @@
 // The renter area: the picker, the count of the renter's open rentals and the renter's label
 // button. A left column on wide windows, a strip above the tabs on narrow ones.
 import { Printer } from 'lucide-react';
-import { useId } from 'react';
+import { memo, useId } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { Renter } from '../../core/api/types';
 import { RenterPicker } from '../renter/RenterPicker';
@@ -18,7 +18,8 @@ interface RenterColumnProps {
   onScanCode: (code: string) => Promise<void>;
 }
 
-export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel, onScanCode }: RenterColumnProps) {
+// Memoised: drawn again when the renter or what is said of them changes, not at every step of a flow.
+export const RenterColumn = memo(function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelect, onClear, onPrintLabel, onScanCode }: RenterColumnProps) {
   const { t } = useTranslation();
   const headingId = useId();
   return (
@@ -54,4 +55,4 @@ export function RenterColumn({ renter, activeRentalCount, canPrintLabel, onSelec
       </div>
     </section>
   );
-}
+});

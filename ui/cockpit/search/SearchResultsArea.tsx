@@ -1,6 +1,7 @@
 // The results area of the checkout panel: one card per shown result, which adds it to the cart,
 // with a print button when printing is on; a hint when there is nothing to show, or that the
 // search is unavailable while the server is out of reach.
+import { memo } from 'react';
 import { Printer, Search, WifiOff } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../../core/api/operations/searchItems';
@@ -20,7 +21,8 @@ export interface SearchResultsAreaProps {
   onPrintLabel: (target: LabelTarget) => void;
 }
 
-export function SearchResultsArea({ results, renterSelected, offline = false, printEnabled, onAdd, onPrintLabel }: SearchResultsAreaProps) {
+// Memoised: typing in the renter search or a step of the cart does not draw the results again.
+export const SearchResultsArea = memo(function SearchResultsArea({ results, renterSelected, offline = false, printEnabled, onAdd, onPrintLabel }: SearchResultsAreaProps) {
   const { t } = useTranslation();
   if (results.length === 0) {
     const Icon = offline ? WifiOff : Search;
@@ -44,7 +46,7 @@ export function SearchResultsArea({ results, renterSelected, offline = false, pr
       </ul>
     </section>
   );
-}
+});
 
 interface ResultCardProps {
   result: SearchResult;
@@ -53,7 +55,9 @@ interface ResultCardProps {
   onPrintLabel: (target: LabelTarget) => void;
 }
 
-function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardProps) {
+// A refetch keeps the objects of unchanged results, so only the cards whose result changed are
+// drawn again.
+const ResultCard = memo(function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardProps) {
   const { t } = useTranslation();
   return (
     <div className="flex overflow-hidden rounded-lg border border-border bg-background">
@@ -90,7 +94,7 @@ function ResultCard({ result, printEnabled, onAdd, onPrintLabel }: ResultCardPro
       )}
     </div>
   );
-}
+});
 
 function Availability({ result }: { result: SearchResult }) {
   const { t } = useTranslation();

@@ -3,6 +3,7 @@
 // whose writes still wait in the offline queue is marked as waiting until the server has taken
 // them.
 import { Package, Undo2 } from 'lucide-react';
+import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNow } from '../../core/lib/useNow';
 import { useActivityLogStore } from '../../core/stores/activityLogStore';
@@ -13,7 +14,9 @@ const SHOWN_ENTRIES = 15;
 /** Ages count in minutes: a tick this often keeps them at most this late. */
 export const AGE_TICK_MS = 10_000;
 
-export function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string> }) {
+// Memoised: the cockpit draws itself again for every step of a checkout, and these entries only
+// change with the log, the waiting writes and the clock.
+export const ActivityList = memo(function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string> }) {
   const { t, i18n } = useTranslation();
   const entries = useActivityLogStore((s) => s.entries);
   const now = useNow(entries.length > 0 ? AGE_TICK_MS : null);
@@ -44,4 +47,4 @@ export function ActivityList({ pendingKeys }: { pendingKeys?: ReadonlySet<string
       })}
     </ul>
   );
-}
+});

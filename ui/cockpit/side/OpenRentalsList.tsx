@@ -3,7 +3,7 @@
 // return waits in the queue says so. From five rentals on, a filter narrows the list by renter or
 // item name; its placeholder a step smaller than what is typed, to show whole in the column.
 import { Loader2, Search } from 'lucide-react';
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { RentalStatusBadge } from '../../core/components/RentalStatusBadge';
@@ -43,7 +43,8 @@ function PendingLendCard({ write }: { write: PendingWrite }) {
   );
 }
 
-export function OpenRentalsList({
+// Memoised, as the activity list: drawn again when its rentals, the queue or the selection change.
+export const OpenRentalsList = memo(function OpenRentalsList({
   rentals,
   loading,
   error,
@@ -135,4 +136,4 @@ export function OpenRentalsList({
       </ul>
     </div>
   );
-}
+});

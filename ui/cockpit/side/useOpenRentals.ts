@@ -1,15 +1,17 @@
 // Every rental still open (in treatment, ongoing or overdue), with its renter: one cached query
 // shared by the right column, the drawer and the tab row's count.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useCallback } from 'react';
+import { useCallback, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../core/api/errors';
 import { OPEN_RENTALS_KEY, openRentalsQuery } from '../../core/api/queryKeys';
 import { sharedListRefetchInterval } from '../../core/api/serverFreshness';
 import { useAppStateStore } from '../../core/stores/appStateStore';
+import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import type { OpenRentalsQuery } from '../flowTypes';
 
 const SHOWN_RENTALS = 150;
+const NONE: OpenRental[] = [];
 
 export function useOpenRentals(): OpenRentalsQuery {
   const { t } = useTranslation();
@@ -22,8 +24,11 @@ export function useOpenRentals(): OpenRentalsQuery {
     void queryClient.invalidateQueries({ queryKey: OPEN_RENTALS_KEY });
   }, [queryClient]);
 
+  // The same list from one drawing to the next while the data stays, for the memoised lists.
+  const shown = useMemo(() => (query.data ? query.data.slice(0, SHOWN_RENTALS) : NONE), [query.data]);
+
   return {
-    allOpenRentals: (query.data ?? []).slice(0, SHOWN_RENTALS),
+    allOpenRentals: shown,
     isLoadingAllOpen: query.isPending && query.fetchStatus !== 'idle',
     allOpenError: query.isError ? errorText(query.error, t('openRentals.loadError'), t) : '',
     fetchAllOpen,

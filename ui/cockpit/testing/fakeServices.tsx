@@ -18,6 +18,9 @@ function FakeLabelDialogs({ dialog, target, onClose }: LabelDialogsProps) {
   );
 }
 
+/** As the real queue's list: the same array while nothing waits, not a new one at every drawing. */
+const NOTHING_WAITS: PendingWrite[] = [];
+
 export function fakeCockpitServices() {
   let onScan: ((code: string) => void) | null = null;
   const services = {
@@ -27,7 +30,7 @@ export function fakeCockpitServices() {
     tones: { success: vi.fn(), error: vi.fn(), itemAdded: vi.fn() },
     recordScan: vi.fn(),
     enqueue: vi.fn(async () => true),
-    usePendingWrites: vi.fn((): PendingWrite[] => []),
+    usePendingWrites: vi.fn((): PendingWrite[] => NOTHING_WAITS),
     LabelDialogs: FakeLabelDialogs,
   } satisfies CockpitServices & ScannerPort;
   return {

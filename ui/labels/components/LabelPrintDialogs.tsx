@@ -1,4 +1,5 @@
 // The single-label and batch print dialogs, opened by the screen that owns which one shows.
+import { memo } from 'react';
 import type { LabelTarget } from '../../core/lib/labelTarget';
 import { BatchPrintDialog } from './BatchPrintDialog';
 import { PrintLabelDialog } from './PrintLabelDialog';
@@ -12,7 +13,8 @@ export interface LabelPrintDialogsProps {
   onClose: () => void;
 }
 
-export function LabelPrintDialogs({ dialog, target, onClose }: LabelPrintDialogsProps) {
+// Memoised: closed, it is drawn again only when a dialog opens.
+export const LabelPrintDialogs = memo(function LabelPrintDialogs({ dialog, target, onClose }: LabelPrintDialogsProps) {
   const closeWhenShut = (open: boolean) => {
     if (!open) onClose();
   };
@@ -22,4 +24,4 @@ export function LabelPrintDialogs({ dialog, target, onClose }: LabelPrintDialogs
       <BatchPrintDialog open={dialog === 'batch-print'} onOpenChange={closeWhenShut} />
     </>
   );
-}
+});
