@@ -1,8 +1,8 @@
 // The results area of the checkout panel: one card per shown result, which adds it to the cart,
 // with a print button when printing is on; a hint when there is nothing to show, or that the
 // search is unavailable while the server is out of reach.
-import { memo } from 'react';
 import { Printer, Search, WifiOff } from 'lucide-react';
+import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SearchResult } from '../../core/api/operations/searchItems';
 import type { LabelTarget } from '../../core/lib/labelTarget';

@@ -4,10 +4,10 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { errorText } from '../../core/api/errors';
+import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import { OPEN_RENTALS_KEY, openRentalsQuery } from '../../core/api/queryKeys';
 import { sharedListRefetchInterval } from '../../core/api/serverFreshness';
 import { useAppStateStore } from '../../core/stores/appStateStore';
-import type { OpenRental } from '../../core/api/operations/getOpenRentals';
 import type { OpenRentalsQuery } from '../flowTypes';
 
 const SHOWN_RENTALS = 150;
