@@ -16,8 +16,8 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { scan } from '../../tests/e2e/lib/scanner.mjs';
-import { treePss } from '../startup/contenders.mjs';
+import { slope } from '../lib/stats.mjs';
+import { focusWindow, treePss, typeScan } from '../startup/contenders.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const SECONDS = Number(process.env.FLOOR_SOAK_SECONDS || 1800);
@@ -72,14 +72,10 @@ function compileView(work) {
   return out;
 }
 
-function slopePerCycle(points, key) {
-  const n = points.length;
-  if (n < 2) return null;
-  const mx = points.reduce((s, p) => s + p.cycles, 0) / n;
-  const my = points.reduce((s, p) => s + p[key], 0) / n;
-  const sxx = points.reduce((s, p) => s + (p.cycles - mx) ** 2, 0);
-  const sxy = points.reduce((s, p) => s + (p.cycles - mx) * (p[key] - my), 0);
-  return sxx === 0 ? null : (sxy / sxx) * 1024; // KB a cycle
+/** Least-squares growth of `mb` per cycle, in KB. */
+function kbPerCycle(points) {
+  const perCycle = slope(points.map((p) => ({ x: p.cycles, y: p.mb })));
+  return perCycle === null ? null : Math.round(perCycle * 1024 * 100) / 100;
 }
 
 const work = mkdtempSync(join(tmpdir(), 'kelvora-floor-soak-'));
@@ -106,7 +102,7 @@ function summary() {
     kbPerCycle: Object.fromEntries(
       Object.keys(last3[0].anonMbByName).map((name) => [
         name,
-        Math.round(slopePerCycle(last3.map((s) => ({ cycles: s.cycles, mb: s.anonMbByName[name] ?? 0 })), 'mb') * 100) / 100,
+        kbPerCycle(last3.map((s) => ({ cycles: s.cycles, mb: s.anonMbByName[name] ?? 0 }))),
       ]),
     ),
   };
@@ -123,10 +119,7 @@ const sample = () => {
   save(false);
 };
 try {
-  const [id] = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^bench-floor$'], { encoding: 'utf8', timeout: 30000 })
-    .trim()
-    .split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  focusWindow('bench-floor');
   await sleep(3000);
   sample();
   const timer = setInterval(sample, SAMPLE_SECONDS * 1000);
@@ -134,7 +127,7 @@ try {
     // One cycle of the soak: the volunteer for the checkout, its two items, the volunteer again
     // for the return (the soak's clicks and the server's answers are left out).
     for (const code of [VOLUNTEER, ...ITEMS, VOLUNTEER]) {
-      scan(code);
+      typeScan(code);
       await sleep(100);
     }
     cycles += 1;
