@@ -17,27 +17,12 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { median } from '../lib/stats.mjs';
 import { chromiumArgs, launch, treePss } from '../startup/contenders.mjs';
+import { compileView, KIOSK_VIEW_ENV } from './view.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.argv[2] || 3);
 const IDLE = Number(process.argv[3] || 20);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function pkgConfig(module) {
-  try {
-    return execFileSync('pkg-config', ['--cflags', '--libs', module], { encoding: 'utf8' }).trim().split(/\s+/);
-  } catch {
-    return null;
-  }
-}
-
-function compile(work, module, defines = []) {
-  const flags = pkgConfig(module);
-  if (!flags) return null;
-  const out = join(work, `view-${module}`);
-  execFileSync('cc', ['-O2', ...defines, join(HERE, 'view.c'), '-o', out, ...flags], { stdio: 'inherit' });
-  return out;
-}
 
 const round1 = (mb) => Math.round(mb * 10) / 10;
 
@@ -106,15 +91,15 @@ async function startToFrame(server, cmd, args, env) {
 const work = mkdtempSync(join(tmpdir(), 'bench-floor-'));
 const results = { runs: RUNS, idleS: IDLE, load: readFileSync('/proc/loadavg', 'utf8').trim(), variants: [] };
 try {
-  const v41 = compile(work, 'webkit2gtk-4.1');
-  const v60 = compile(work, 'webkitgtk-6.0', ['-DWEBKIT_6']);
-  // The environment the kiosk gives itself (GTK's own OpenGL off, no FTL tier); GTK 4 has no
-  // GDK_GL, so its software-only choice is GSK's cairo renderer.
-  const kioskEnv = { GDK_GL: 'disable', JSC_useFTLJIT: 'false' };
+  const v41 = compileView(work, 'webkit2gtk-4.1');
+  const v60 = compileView(work, 'webkitgtk-6.0', ['-DWEBKIT_6']);
+  // The environment the kiosk gives itself; GTK 4 has no GDK_GL, so its software-only choice is
+  // GSK's cairo renderer.
+  const { GDK_GL: _gl, ...withoutGdkGl } = KIOSK_VIEW_ENV;
   const variants = [
-    { name: 'WebKitGTK 4.1 (GTK 3)', program: v41, env: kioskEnv },
-    { name: 'WebKitGTK 6.0 (GTK 4), GSK as it chooses', program: v60, env: { JSC_useFTLJIT: 'false' } },
-    { name: 'WebKitGTK 6.0 (GTK 4), GSK_RENDERER=cairo', program: v60, env: { JSC_useFTLJIT: 'false', GSK_RENDERER: 'cairo' } },
+    { name: 'WebKitGTK 4.1 (GTK 3)', program: v41, env: KIOSK_VIEW_ENV },
+    { name: 'WebKitGTK 6.0 (GTK 4), GSK as it chooses', program: v60, env: withoutGdkGl },
+    { name: 'WebKitGTK 6.0 (GTK 4), GSK_RENDERER=cairo', program: v60, env: { ...withoutGdkGl, GSK_RENDERER: 'cairo' } },
   ].filter((v) => v.program);
   for (const v of variants) {
     const runs = [];

@@ -10,7 +10,7 @@
 //
 //   FLOOR_SOAK_SECONDS=1800 FLOOR_SOAK_IDLE_SECONDS=300 \
 //     xvfb-run -a -s '-screen 0 1400x900x24' dbus-run-session -- node bench/floor/soak.mjs
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -18,6 +18,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { slope } from '../lib/stats.mjs';
 import { focusWindow, treePss, typeScan } from '../startup/contenders.mjs';
+import { compileView, KIOSK_VIEW_ENV } from './view.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const SECONDS = Number(process.env.FLOOR_SOAK_SECONDS || 1800);
@@ -65,13 +66,6 @@ window.addEventListener('keydown', (e) => {
 });
 </script>`;
 
-function compileView(work) {
-  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], { encoding: 'utf8' }).trim().split(/\s+/);
-  const out = join(work, 'view');
-  execFileSync('cc', ['-O2', join(HERE, 'view.c'), '-o', out, ...flags], { stdio: 'inherit' });
-  return out;
-}
-
 /** Least-squares growth of `mb` per cycle, in KB. */
 function kbPerCycle(points) {
   const perCycle = slope(points.map((p) => ({ x: p.cycles, y: p.mb })));
@@ -86,8 +80,8 @@ const server = createServer((req, res) => {
 await new Promise((done) => server.listen(0, '127.0.0.1', done));
 const url = `http://127.0.0.1:${server.address().port}/`;
 const program = compileView(work);
-// As the kiosk starts its view: GTK's GL probing and JavaScriptCore's top tier off.
-const view = spawn(program, [], { stdio: 'ignore', env: { ...process.env, FLOOR_URL: url, GDK_GL: 'disable', JSC_useFTLJIT: 'false' } });
+// As the kiosk starts its view.
+const view = spawn(program, [], { stdio: 'ignore', env: { ...process.env, FLOOR_URL: url, ...KIOSK_VIEW_ENV } });
 const samples = [];
 const out = resolve(HERE, process.env.BENCH_OUT || 'soak-results.json');
 const save = (finished) =>

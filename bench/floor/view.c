@@ -1,6 +1,7 @@
 /* The engine's floor: a window holding nothing but a web view, drawn as the kiosk draws (no
  * accelerated compositing), showing a blank page, or the page at FLOOR_URL when that is set.
- * Built against WebKitGTK 4.1 or, with -DWEBKIT_6, WebKitGTK 6.0; the title is "bench-floor". */
+ * Built against WebKitGTK 4.1 or, with -DWEBKIT_6, WebKitGTK 6.0; the title is FLOOR_TITLE when
+ * that is set, else "bench-floor". */
 #ifdef WEBKIT_6
 #include <webkit/webkit.h>
 #else
@@ -20,12 +21,17 @@ static GtkWidget* make_view(void) {
   return view;
 }
 
+static const char* title(void) {
+  const char* t = g_getenv("FLOOR_TITLE");
+  return t != NULL ? t : "bench-floor";
+}
+
 #ifdef WEBKIT_6
 static void activate(GtkApplication* app, gpointer unused) {
   (void)unused;
   GtkWidget* window = gtk_application_window_new(app);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-  gtk_window_set_title(GTK_WINDOW(window), "bench-floor");
+  gtk_window_set_title(GTK_WINDOW(window), title());
   gtk_window_set_child(GTK_WINDOW(window), make_view());
   gtk_window_present(GTK_WINDOW(window));
 }
@@ -43,7 +49,7 @@ int main(void) {
   gtk_init(NULL, NULL);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
-  gtk_window_set_title(GTK_WINDOW(window), "bench-floor");
+  gtk_window_set_title(GTK_WINDOW(window), title());
   gtk_container_add(GTK_CONTAINER(window), make_view());
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);

@@ -1,5 +1,8 @@
 // Start-up and memory benchmark: the kiosk against Chromium in app mode, in one run, on the same
-// built UI, the same machine and the same demo server, each started as a user starts it.
+// built UI, the same machine and the same demo server, each started as a user starts it. Beside
+// them, the engine's floor for this page: a bare WebKitGTK view (bench/floor/view.c, set up as the
+// kiosk sets up its own) showing the same page from the same page server as Chromium, without the
+// kiosk's host, bridge and services.
 //
 // For each contender and run, with a fresh profile (a first start, as on a new counter PC):
 //   1. launch → the cockpit painted with the server's data (open-rentals column filled);
@@ -11,7 +14,7 @@
 // The scans are summarized pooled over the runs and run by run, a run far slower than the others
 // flagged (bench/startup/summary.mjs).
 //
-//   node bench/startup/run.mjs [--runs 3] [--idle 60] [--scans 500] [--only kiosk|chromium]
+//   node bench/startup/run.mjs [--runs 3] [--idle 60] [--scans 500] [--only kiosk,view,chromium]
 //                              [--reuse] [--out results.json]
 //   (needs a display and a session bus: xvfb-run -a … dbus-run-session -- node …)
 //
@@ -28,6 +31,7 @@ import { parseArgs } from 'node:util';
 import { startDemoServer } from '../../tests/e2e/lib/demoServer.mjs';
 import { startKeyring } from '../../tests/e2e/lib/services.mjs';
 import { percentile } from '../lib/stats.mjs';
+import { compileView, KIOSK_VIEW_ENV } from '../floor/view.mjs';
 import { chromiumArgs, focusWindow, launch, ProbeEvents, servePage, treeCpuMs, treePss, typeScan } from './contenders.mjs';
 import { PROBE } from './probe.mjs';
 import { summarize } from './summary.mjs';
@@ -46,7 +50,7 @@ const { values: opts } = parseArgs({
 const RUNS = Number(opts.runs);
 const IDLE_S = Number(opts.idle);
 const SCANS = Number(opts.scans);
-const CONTENDERS = opts.only ? [opts.only] : ['kiosk', 'chromium'];
+const CONTENDERS = opts.only ? opts.only.split(',') : ['kiosk', 'view', 'chromium'];
 const TITLE = 'Kelvora Kiosk';
 const TOKEN = 'bench-startup-token';
 // As the real-window tests have them: no sound, and scanner gaps up to 500 ms on a busy machine.
@@ -69,8 +73,10 @@ if (!opts.reuse) {
     sh('cmake', ['-S', ROOT, '-B', buildDir, `-DKELVORA_ASSET_DIR=${pageDir}`, '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], { stdio: 'ignore' });
     sh('cmake', ['--build', buildDir, '--target', 'kelvora-kiosk', '-j2'], { stdio: 'ignore' });
   }
+  if (CONTENDERS.includes('view')) compileView(buildDir);
 }
 const kioskBinary = join(buildDir, 'bin/kelvora-kiosk');
+const viewBinary = join(buildDir, 'view-webkit2gtk-4.1');
 
 // 2. The demo server (build/bin, or beside $KELVORA_KIOSK_BINARY: tests/e2e/lib/demoServer.mjs), and
 //    the page server for Chromium in front of it.
@@ -118,6 +124,11 @@ async function start(name, profile, events, again = false) {
   }
   chromiumPage.listen(events);
   const t0 = performance.timeOrigin + performance.now();
+  if (name === 'view') {
+    const env = userEnv(profile, { ...KIOSK_VIEW_ENV, FLOOR_URL: chromiumPage.url, FLOOR_TITLE: TITLE });
+    const proc = launch(viewBinary, [], env, events);
+    return { t0, proc, stop: () => proc.stop() };
+  }
   const proc = launch('/usr/bin/chromium', chromiumArgs(chromiumPage.url, join(profile.root, 'chromium')), userEnv(profile), events);
   return { t0, proc, stop: () => proc.stop() };
 }

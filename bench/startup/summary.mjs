@@ -7,7 +7,7 @@ import { percentile, runDistributions } from '../lib/stats.mjs';
 /** A run whose scan p50 is more than this many times the median of the other runs' p50s is flagged. */
 export const SLOW_RUN_FACTOR = 3;
 
-const LABEL = { kiosk: 'kelvora-kiosk (WebKitGTK)', chromium: 'chromium --app' };
+const LABEL = { kiosk: 'kelvora-kiosk (WebKitGTK)', view: 'bare WebKitGTK view, same page', chromium: 'chromium --app' };
 const median = (xs) => percentile(xs, 50);
 
 /**
@@ -66,6 +66,15 @@ export function summarize(results, run) {
     lines.push(
       `ratio kiosk/chromium: start ${ratio('startMs')}, started again ${ratio('restartMs')} (goal ≤ 0.7), PSS idle ${ratio('idleMb')}` +
         (run.scans > 0 ? `, PSS after scans ${ratio('afterScansMb')}` : '') + ' (goals ≤ 0.6 and ≤ 200 MB)',
+    );
+  }
+  if (summary.kiosk && summary.view) {
+    // What the kiosk's host, bridge and services add to its engine showing the same page.
+    const signed = (x, d) => `${x < 0 ? '−' : '+'}${Math.abs(x).toFixed(d)}`;
+    const more = (k, d = 0) => signed(summary.kiosk[k] - summary.view[k], d);
+    lines.push(
+      `kiosk over the bare view: start ${more('startMs')} ms, PSS idle ${more('idleMb', 1)} MB` +
+        (summary.kiosk.scan && summary.view.scan ? `, scan p95 ${signed(summary.kiosk.scan.p95 - summary.view.scan.p95, 1)} ms` : ''),
     );
   }
   if (run.scans > 0) {
