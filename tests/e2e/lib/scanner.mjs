@@ -4,10 +4,22 @@ import { execFileSync } from 'node:child_process';
 
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 
-/** Gives the kiosk window the keyboard focus (without a window manager only windowfocus works). */
+/**
+ * Gives the kiosk window the keyboard focus (without a window manager only windowfocus works).
+ * A window that closes while xdotool goes through the windows fails the whole call with X's
+ * BadWindow (seen as a hung web process was ended): the kiosk's window is then looked for again.
+ */
 export function focusKioskWindow() {
-  const [id] = xdotool('search', '--sync', '--onlyvisible', '--name', '^Kelvora Kiosk$').split('\n');
-  xdotool('windowfocus', '--sync', id);
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      const [id] = xdotool('search', '--sync', '--onlyvisible', '--name', '^Kelvora Kiosk$').split('\n');
+      xdotool('windowfocus', '--sync', id);
+      return;
+    } catch (error) {
+      if (attempt === 5 || !/BadWindow/.test(String(error.stderr))) throw error;
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 200);
+    }
+  }
 }
 
 /** A scanner burst: the code at scanner speed, then Return. */
