@@ -73,10 +73,12 @@ if (!opts.reuse) {
     sh('cmake', ['-S', ROOT, '-B', buildDir, `-DKELVORA_ASSET_DIR=${pageDir}`, '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], { stdio: 'ignore' });
     sh('cmake', ['--build', buildDir, '--target', 'kelvora-kiosk', '-j2'], { stdio: 'ignore' });
   }
-  if (CONTENDERS.includes('view')) compileView(buildDir);
 }
 const kioskBinary = join(buildDir, 'bin/kelvora-kiosk');
-const viewBinary = join(buildDir, 'view-webkit2gtk-4.1');
+// The bare view is built for every run that has it (a second's work), `--reuse` or not: an earlier
+// run may not have had it.
+const viewBinary = CONTENDERS.includes('view') ? compileView(buildDir) : null;
+if (CONTENDERS.includes('view') && !viewBinary) throw new Error("the bare view needs WebKitGTK 4.1's development files (pkg-config webkit2gtk-4.1)");
 
 // 2. The demo server (build/bin, or beside $KELVORA_KIOSK_BINARY: tests/e2e/lib/demoServer.mjs), and
 //    the page server for Chromium in front of it.
